@@ -4,8 +4,8 @@
 #include "platform/Fonts.h"
 #include "platform/Text.h"
 
+#include <QFontMetricsF>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -115,7 +115,7 @@ TForm4::TForm4() {
     Exit1 = File1->addAction(QStringLiteral("&Close"));
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new platform::Memo(this);
     Memo1->setReadOnly(true);
     // Read-only still lets the user move a caret, select and copy by keyboard.
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -125,13 +125,13 @@ TForm4::TForm4() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFont(platform::FixedFont(12));
     // Tab stops every eight columns keep tabbed text in its columns.
-    Memo1->setTabStopDistance(8 * Memo1->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    Memo1->setTabStopDistance(8 * QFontMetricsF(Memo1->font()).horizontalAdvance(QLatin1Char(' ')));
     QPalette colours = Memo1->palette();
     colours.setColor(QPalette::Base, kNavy);
     colours.setColor(QPalette::Text, Qt::white);
     Memo1->setPalette(colours);
     memoBytes_ = "Memo1";
-    Memo1->setPlainText(QStringLiteral("Memo1"));
+    Memo1->SetText(QStringLiteral("Memo1"));
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(kStatusBarHeight);
@@ -166,7 +166,7 @@ void TForm4::LoadFile(const std::string &path) {
         throw platform::Failure("Text exceeds memo capacity");
     }
     // A new text puts the caret and both scroll bars back at the start.
-    Memo1->setPlainText(text);
+    Memo1->SetText(text);
 }
 
 void TForm4::Exit1Click() {

@@ -3,6 +3,7 @@
 // memo (white fixed-pitch text on navy, lines never wrapped) and a status bar.
 // The main window loads a release text into it and shows it modally.
 #include "platform/Form.h"
+#include "platform/Memo.h"
 
 #include <functional>
 #include <string>
@@ -10,7 +11,6 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QStatusBar;
 
 class TForm4 : public platform::Form {
@@ -20,14 +20,15 @@ class TForm4 : public platform::Form {
     QMenuBar *MainMenu1;
     QMenu *File1;   // "&File"
     QAction *Exit1; // "&Close"
-    QPlainTextEdit *Memo1;
+    platform::Memo *Memo1;
     QStatusBar *StatusBar1;
 
     // Reads the whole file at path into the memo, every line break made a
     // CR LF pair (a lone CR or a lone LF becomes one). When the result is the
     // text the memo already holds, the memo is left alone, scroll position and
     // selection included. Otherwise the memo shows the bytes before the first
-    // NUL, one Windows-1252 character per byte, from the first line.
+    // NUL, one Windows-1252 character per byte and one column per character,
+    // from the first line.
     // Throws platform::Failure "Cannot open file <path>" when the file cannot
     // be opened or read, and "Text exceeds memo capacity" when there is not
     // memory enough to hold the text; the memo keeps its text in both cases.

@@ -7,6 +7,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -142,8 +143,71 @@ TEST_F(ViewerTest, LineBreaksBecomeCrLfAndTheMemoStopsAtTheFirstNul) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Form4->LoadFile(dir.Write("t.nfo", row.bytes));
-        EXPECT_EQ(Form4->Memo1->toPlainText(), row.shown);
+        EXPECT_EQ(Form4->Memo1->Text(), row.shown);
     }
+}
+
+// One line per byte value, the value between two markers: wherever a value
+// takes other than one column, the closing marker of its line moves. A tab
+// reaches the next stop, eight columns on. NUL ends the text and CR and LF
+// break lines, so those three have no line of their own.
+TEST_F(ViewerTest, EveryByteValueTakesOneColumnOfTheFixedPitchFont) {
+    std::string text = "[x]\r\n[xxxxxxx]\r\n";
+    std::vector<int> values;
+    for (int value = 1; value < 256; ++value) {
+        if (value == '\n' || value == '\r')
+            continue;
+        values.push_back(value);
+        text += "[" + std::string(1, static_cast<char>(value)) + "]\r\n";
+    }
+    Form4->LoadFile(dir.Write("columns.nfo", text));
+    platform::Memo *memo = Form4->Memo1;
+
+    Run(ShowModal, [&] {
+        // Left edge of the character at column `column` of a block.
+        const auto x = [memo](const QTextBlock &block, int column) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + column);
+            return memo->cursorRect(cursor).x();
+        };
+        QTextBlock block = memo->document()->firstBlock();
+        const int oneColumn = x(block, 2);
+        block = block.next();
+        const int tabStop = x(block, 8);
+        ASSERT_GT(oneColumn, x(block, 1));
+        ASSERT_EQ(memo->document()->blockCount(), static_cast<int>(values.size()) + 3);
+        for (const int value : values) {
+            block = block.next();
+            SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << value);
+            EXPECT_EQ(block.length(), 4); // three characters and the break
+            EXPECT_EQ(x(block, 2), value == '\t' ? tabStop : oneColumn);
+        }
+        CloseViewer();
+    });
+}
+
+TEST_F(ViewerTest, StandInsAreDrawnButCopyingGivesTheFilesCharacters) {
+    // A soft hyphen, a no-break space, a form feed, an undefined byte.
+    Form4->LoadFile(dir.Write("copy.nfo", "a\xAD"
+                                          "b\xA0"
+                                          "c\x0C"
+                                          "d\x81"
+                                          "e\r\nline two"));
+    platform::Memo *memo = Form4->Memo1;
+    const QString original = u"a\u00ADb\u00A0c\u000Cd\u0081e\nline two"_qs;
+    EXPECT_EQ(memo->Text(), original);
+    EXPECT_EQ(memo->Shown(QChar(0x00AD)), QLatin1Char('-'));
+    EXPECT_EQ(memo->document()->firstBlock().text().at(1), QLatin1Char('-'));
+
+    memo->selectAll();
+    memo->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
+    QTextCursor part = memo->textCursor();
+    part.setPosition(1);
+    part.setPosition(4, QTextCursor::KeepAnchor);
+    memo->setTextCursor(part);
+    memo->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"\u00ADb\u00A0"_qs);
 }
 
 TEST_F(ViewerTest, SameTextKeepsScrollAndSelectionOtherTextShowsFromTheFirstLine) {
