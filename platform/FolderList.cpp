@@ -134,6 +134,8 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(kItemHeight, kItemHeight));
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    icons_ = {style()->standardIcon(QStyle::SP_DirClosedIcon), open, open};
 
     std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
     if (!cwd || !OpenFolder(cwd.get())) {
@@ -167,26 +169,36 @@ void FolderList::Reread() {
     Rebuild();
 }
 
+void FolderList::SetIcons(const FolderIcons &icons) {
+    icons_ = icons;
+    Rebuild();
+}
+
 QListWidgetItem *FolderList::AddItem(const std::string &path, const std::string &name, int level,
-                                     bool open) {
+                                     const QIcon &icon) {
     auto *item = new QListWidgetItem(ToDisplay(name), this);
     item->setData(PathRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
     item->setData(LevelRole, level);
-    item->setIcon(style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
+    item->setIcon(icon);
     return item;
 }
 
 void FolderList::Rebuild() {
     clear();
-    QListWidgetItem *opened = AddItem("/", "/", 0, true);
+    const std::vector<std::string> parts = SplitPath(current_);
+    const auto openIcon = [&](std::size_t level) {
+        return level == parts.size() ? icons_.current : icons_.open;
+    };
+    QListWidgetItem *opened = AddItem("/", "/", 0, openIcon(0));
     std::string way;
     int level = 0;
-    for (const std::string &part : SplitPath(current_)) {
+    for (const std::string &part : parts) {
         way += "/" + part;
-        opened = AddItem(way, part, ++level, true);
+        ++level;
+        opened = AddItem(way, part, level, openIcon(static_cast<std::size_t>(level)));
     }
     for (const std::string &name : VisibleSubFolders(current_))
-        AddItem(Joined(current_, name), name, level + 1, false);
+        AddItem(Joined(current_, name), name, level + 1, icons_.closed);
     setCurrentItem(opened);
     scrollToItem(opened);
 }

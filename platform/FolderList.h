@@ -12,12 +12,20 @@
 // Paths are byte strings as the file system holds them; names are shown
 // through platform::ToDisplay. The current folder is "/" for the root and has
 // no trailing '/' otherwise.
+#include <QIcon>
 #include <QListWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The icons of the three kinds of item.
+struct FolderIcons {
+    QIcon closed;  // a sub-folder of the current folder
+    QIcon open;    // the root and each folder on the way down
+    QIcon current; // the current folder
+};
 
 class FolderList : public QListWidget {
   public:
@@ -42,6 +50,11 @@ class FolderList : public QListWidget {
     // Reads the current folder's sub-folders again.
     void Reread();
 
+    // Replaces the icons and rebuilds the list. Until then the items show
+    // the style's closed and open folder icons, the open one also for the
+    // current folder.
+    void SetIcons(const FolderIcons &icons);
+
     // Runs after every change of the current folder (one handler).
     void OnFolderChanged(std::function<void()> handler) { onFolderChanged_ = std::move(handler); }
 
@@ -56,9 +69,10 @@ class FolderList : public QListWidget {
     void Rebuild();
     void OpenItem(const QListWidgetItem *item);
     QListWidgetItem *AddItem(const std::string &path, const std::string &name, int level,
-                             bool open);
+                             const QIcon &icon);
 
     std::string current_;
+    FolderIcons icons_;
     std::function<void()> onFolderChanged_;
 };
 

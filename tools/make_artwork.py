@@ -7,7 +7,9 @@ Rerun from the repository root with
 
 It writes resources/MainPicture.bmp (512 x 463), resources/PanelPicture.bmp
 (327 x 107), resources/PlatePicture.bmp (69 x 22), resources/Icon.bmp and
-resources/Icon.ico (32 x 32).  Only the Python standard library is used and
+resources/Icon.ico (32 x 32), and the folder list's 16 x 16 icons
+resources/FolderClosed.bmp, FolderOpen.bmp and FolderCurrent.bmp, whose
+top-left pixel gives the colour that stands for "transparent".  Only the Python standard library is used and
 the output is the same on every run: there is no randomness beyond a fixed-seed
 generator, and no timestamps are written.
 """
@@ -591,6 +593,77 @@ def draw_icon():
 
 
 # --------------------------------------------------------------------------
+# Folder list icons, 16 x 16
+# --------------------------------------------------------------------------
+
+# One letter per pixel. '.' is the transparent background: a colour the
+# icons use nowhere else, and the colour of the top-left pixel.
+ICON_LEGEND = {
+    '.': PLUM, 'k': NIGHT3, '4': BLUE4, '5': BLUE5, '6': BLUE6, '7': ICE,
+    'w': WHITE, 'r': ROSE,
+}
+
+# A closed folder: one solid mid-blue body under its tab.
+FOLDER_CLOSED = [
+    '................',
+    '................',
+    '.kkkkk..........',
+    'k66666k.........',
+    'k666666kkkkkkkk.',
+    'k77777777777777k',
+    'k55555555555555k',
+    'k55555555555555k',
+    'k55555555555555k',
+    'k55555555555555k',
+    'k55555555555555k',
+    'k55555555555555k',
+    'k44444444444444k',
+    '.kkkkkkkkkkkkkk.',
+    '................',
+    '................',
+]
+
+# An open folder: the dark inside shows above a light front flap that leans
+# out to the right.
+FOLDER_OPEN = [
+    '................',
+    '................',
+    '.kkkkk..........',
+    'k44444k.........',
+    'k444444kkkkkkk..',
+    'k4kkkkkkkkkkk4k.',
+    'k4kkkkkkkkkkkkkk',
+    'k4kwwwwwwwwwwwwk',
+    'k4k77777777777k.',
+    'kk777777777777k.',
+    'kk77777777777k..',
+    'k777777777777k..',
+    'k66666666666k...',
+    'kkkkkkkkkkkkk...',
+    '................',
+    '................',
+]
+
+
+def current_folder_rows():
+    """The open folder with a rose flap and a white arrow pointing into it:
+    the folder the list has opened."""
+    rows = [row.replace('7', 'r').replace('6', 'r') for row in FOLDER_OPEN]
+    arrow = {(8, 8), (7, 9), (8, 9), (9, 9), (6, 10), (7, 10), (8, 10), (9, 10), (10, 10)}
+    return [''.join('w' if (x, y) in arrow else ch for x, ch in enumerate(row))
+            for y, row in enumerate(rows)]
+
+
+def draw_pixel_art(rows):
+    assert len(rows) == 16 and all(len(row) == 16 for row in rows), rows
+    c = Canvas(16, 16, ICON_LEGEND['.'])
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            c.set(x, y, ICON_LEGEND[ch])
+    return c
+
+
+# --------------------------------------------------------------------------
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -603,6 +676,9 @@ def main():
         'PanelPicture.bmp': draw_panel(),
         'PlatePicture.bmp': draw_plate(),
         'Icon.bmp': draw_icon(),
+        'FolderClosed.bmp': draw_pixel_art(FOLDER_CLOSED),
+        'FolderOpen.bmp': draw_pixel_art(FOLDER_OPEN),
+        'FolderCurrent.bmp': draw_pixel_art(current_folder_rows()),
     }
     for name, canvas in pictures.items():
         with open(os.path.join(out, name), 'wb') as f:

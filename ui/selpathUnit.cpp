@@ -35,6 +35,8 @@ TselpathForm::TselpathForm() {
     drive1->setGeometry(16, 40, 293, 19);
     dir1 = new platform::FolderList(this);
     dir1->setGeometry(16, 64, 293, 193);
+    dir1->SetIcons({QIcon(ui::FolderClosedIcon()), QIcon(ui::FolderOpenIcon()),
+                    QIcon(ui::FolderCurrentIcon())});
     drive1->SetDirList(dir1);
     setTabOrder(drive1, dir1);
 

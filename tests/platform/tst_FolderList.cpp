@@ -13,6 +13,7 @@
 
 using platform::Drive;
 using platform::DriveBox;
+using platform::FolderIcons;
 using platform::FolderList;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -247,4 +248,33 @@ TEST_F(FolderListTest, DriveBoxOpensTheChosenDriveAndFollowsTheList) {
     fs::create_directory(tree.Path() / "subway");
     ASSERT_TRUE(list->OpenFolder(tree.Str() + "/subway"));
     EXPECT_EQ(box.SelectedDrive(), "/");
+}
+
+TEST_F(FolderListTest, CurrentFolderWayDownAndSubFoldersEachHaveTheirIcon) {
+    const auto icon = [](Qt::GlobalColor colour) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        return QIcon(pixmap);
+    };
+    const FolderIcons icons{icon(Qt::red), icon(Qt::green), icon(Qt::blue)};
+    list->SetIcons(icons);
+    const auto kinds = [this, &icons] {
+        std::string kinds; // one letter per item: Closed, Open, Current
+        for (int row = 0; row < list->count(); ++row) {
+            const qint64 key = list->item(row)->icon().cacheKey();
+            kinds += key == icons.closed.cacheKey()    ? 'C'
+                     : key == icons.open.cacheKey()    ? 'O'
+                     : key == icons.current.cacheKey() ? '*'
+                                                       : '?';
+        }
+        return kinds;
+    };
+    const std::size_t depth = WayTo(tree.Str()).size() - 1;
+    EXPECT_EQ(kinds(), std::string(depth, 'O') + "*CCCCC");
+
+    ASSERT_TRUE(list->OpenFolder(tree.Str() + "/sub/deeper"));
+    EXPECT_EQ(kinds(), std::string(depth + 2, 'O') + "*");
+    ASSERT_TRUE(list->OpenFolder("/"));
+    EXPECT_EQ(kinds().substr(0, 2), "*C");
+    EXPECT_EQ(kinds().find_first_not_of('C', 1), std::string::npos);
 }

@@ -4,11 +4,13 @@
 #include "config/InstallerState.h"
 #include "platform/FolderList.h"
 #include "tests/support/TempDir.h"
+#include "ui/Artwork.h"
 #include "ui/LabelButton.h"
 #include "ui/Unit1.h"
 #include "ui/Unit5.h"
 #include "ui/selpathUnit.h"
 
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -325,4 +327,36 @@ TEST_F(SelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
         EXPECT_EQ(selpathForm->Label3->Colour(), HoverColour);
         QTest::keyClick(selpathForm->dir1, Qt::Key_Escape);
     });
+}
+
+// The three kinds of folder item are told apart by their pictures: a good
+// share of their pixels differ, and their backgrounds let the list show
+// through.
+TEST_F(SelectionWindowTest, FolderIconsAreThreeSkinPicturesOnATransparentGround) {
+    const auto image = [](const QPixmap &pixmap) {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage icons[] = {image(ui::FolderClosedIcon()), image(ui::FolderOpenIcon()),
+                            image(ui::FolderCurrentIcon())};
+    for (const QImage &icon : icons) {
+        ASSERT_EQ(icon.size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(icon.pixel(8, 8)), 255);
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            int differ = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    differ += icons[a].pixel(x, y) != icons[b].pixel(x, y);
+            EXPECT_GT(differ, 40) << a << " against " << b;
+        }
+
+    // The selection window's list shows them: the root on the way down, the
+    // current folder, its last sub-folder.
+    const platform::FolderList *list = selpathForm->dir1;
+    const auto shown = [&](const QListWidgetItem *item) { return image(item->icon().pixmap(16)); };
+    EXPECT_EQ(shown(list->item(0)), icons[1]);
+    EXPECT_EQ(shown(list->currentItem()), icons[2]);
+    EXPECT_EQ(shown(list->item(list->count() - 1)), icons[0]);
 }
