@@ -15,7 +15,7 @@ MessageBoxHook &Hook() {
     return hook;
 }
 
-void Show(const MessageBoxRecord &record, bool centreOnScreen) {
+void Show(const MessageBoxRecord &record) {
     if (Hook()) {
         Hook()(record);
         return;
@@ -28,11 +28,12 @@ void Show(const MessageBoxRecord &record, bool centreOnScreen) {
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);
-    if (centreOnScreen) {
-        box.adjustSize();
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        box.move(screen.center() - QPoint(box.width() / 2, box.height() / 2));
-    }
+    // Left alone, the box would place itself by a size it has before its
+    // layout is done; the size it will show at is known once it is adjusted.
+    box.adjustSize();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    box.move(screen.x() + (screen.width() - box.width()) / 2,
+             screen.y() + (screen.height() - box.height()) / 2);
     box.exec();
 }
 
@@ -54,7 +55,7 @@ std::string DisplayedLines(const std::string &text) {
 }
 
 void ShowMessageBox(const std::string &text, const std::string &caption) {
-    Show({caption, text, BoxIcon::Error, "OK"}, false);
+    Show({caption, text, BoxIcon::Error, "OK"});
 }
 
 void ShowErrorBox(const std::string &text) {
@@ -62,7 +63,7 @@ void ShowErrorBox(const std::string &text) {
 }
 
 void ShowWarningDialog(const std::string &text) {
-    Show({"Warning", text, BoxIcon::Warning, "OK"}, true);
+    Show({"Warning", text, BoxIcon::Warning, "OK"});
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) {

@@ -1,6 +1,7 @@
 #pragma once
-// Modal message boxes. A lone carriage return in a message breaks the shown
-// line; the text itself keeps it.
+// Modal message boxes, each centred on the screen at the size it is shown
+// at. A lone carriage return in a message breaks the shown line; the text
+// itself keeps it.
 #include <functional>
 #include <string>
 
@@ -21,8 +22,7 @@ void ShowMessageBox(const std::string &text, const std::string &caption);
 // Error box captioned "Error".
 void ShowErrorBox(const std::string &text);
 
-// The warning dialog: caption "Warning", warning icon, one "OK" button,
-// centred on the screen.
+// The warning dialog: caption "Warning", warning icon, one "OK" button.
 void ShowWarningDialog(const std::string &text);
 
 // While a hook is set, boxes are not shown: the hook receives each one and
