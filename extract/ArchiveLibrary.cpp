@@ -14,7 +14,9 @@ static_assert(EndArchive == ERAR_END_ARCHIVE && NoMemory == ERAR_NO_MEMORY &&
               UnknownFormat == ERAR_UNKNOWN_FORMAT && OpenFailed == ERAR_EOPEN &&
               CreateFailed == ERAR_ECREATE && CloseFailed == ERAR_ECLOSE &&
               ReadFailed == ERAR_EREAD && WriteFailed == ERAR_EWRITE &&
-              SmallBuffer == ERAR_SMALL_BUF && Unknown == ERAR_UNKNOWN);
+              SmallBuffer == ERAR_SMALL_BUF && Unknown == ERAR_UNKNOWN &&
+              MissingPassword == ERAR_MISSING_PASSWORD && BadReference == ERAR_EREFERENCE &&
+              BadPassword == ERAR_BAD_PASSWORD);
 static_assert(VolumeAsk == RAR_VOL_ASK && VolumeNotify == RAR_VOL_NOTIFY);
 static_assert(OperationSkip == RAR_SKIP && OperationTest == RAR_TEST &&
               OperationExtract == RAR_EXTRACT && OpenForExtract == RAR_OM_EXTRACT);

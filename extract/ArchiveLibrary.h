@@ -31,6 +31,9 @@ enum ResultCode : int {
     WriteFailed = 19,
     SmallBuffer = 20,
     Unknown = 21,
+    MissingPassword = 22,
+    BadReference = 23,
+    BadPassword = 24,
 };
 
 // Modes of the volume callback.

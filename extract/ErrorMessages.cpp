@@ -24,6 +24,9 @@ constexpr OpenMessage OpenMessages[] = {
     {BadData, "Archive ", true, " has header broken"},
     {BadArchive, "", true, " is not RAR archive"},
     {OpenFailed, "Cannot open ", true, ""},
+    {ReadFailed, "Cannot read ", true, ""},
+    {MissingPassword, "Archive ", true, " needs a password"},
+    {BadPassword, "Archive ", true, " needs a password"},
 };
 
 struct ExtractMessage {
@@ -31,6 +34,8 @@ struct ExtractMessage {
     const char *Text;
 };
 
+// Used for entries, for header reads (but for BadData) and for the open
+// codes the table above does not name.
 constexpr ExtractMessage ExtractMessages[] = {
     {BadData, "CRC error"},
     {BadArchive, "Bad volume"},
@@ -40,12 +45,30 @@ constexpr ExtractMessage ExtractMessages[] = {
     {CloseFailed, "File close error"},
     {ReadFailed, "Read error"},
     {WriteFailed, "Write error"},
+    {EndArchive, "Unexpected end of archive"},
+    {NoMemory, "Not enough memory"},
+    {SmallBuffer, "Buffer too small"},
+    {Unknown, "Unknown error"},
+    {MissingPassword, "Archive needs a password"},
+    {BadReference, "File reference error"},
+    {BadPassword, "Archive needs a password"},
 };
+
+constexpr const char *HeaderBroken = "File header broken";
+constexpr const char *IncompleteArchive = "Unexpected end of archive";
+// Followed by the code's number.
+constexpr const char *UnknownCode = "Unknown error code ";
 
 template <typename Row, std::size_t N> const Row *FindRow(const Row (&table)[N], int code) {
     const Row *row = std::find_if(std::begin(table), std::end(table),
                                   [code](const Row &candidate) { return candidate.Code == code; });
     return row == std::end(table) ? nullptr : row;
+}
+
+std::string ExtractMessageFor(int code) {
+    if (const ExtractMessage *row = FindRow(ExtractMessages, code))
+        return row->Text;
+    return UnknownCode + std::to_string(code);
 }
 
 } // namespace
@@ -54,11 +77,22 @@ void ReportOpenError(int code, const std::string &archivePath) {
     if (const OpenMessage *row = FindRow(OpenMessages, code))
         RunState.View->ShowError(row->Before + (row->NamesArchive ? archivePath : std::string()) +
                                  row->After);
+    else
+        RunState.View->ShowError(ExtractMessageFor(code));
 }
 
 void ReportExtractError(int code) {
-    if (const ExtractMessage *row = FindRow(ExtractMessages, code))
-        RunState.View->ShowError(row->Text);
+    RunState.View->ShowError(ExtractMessageFor(code));
+}
+
+void ReportHeaderError(int code) {
+    if (code == EndArchive)
+        return;
+    RunState.View->ShowError(code == BadData ? HeaderBroken : ExtractMessageFor(code));
+}
+
+void ReportIncompleteArchive() {
+    RunState.View->ShowError(IncompleteArchive);
 }
 
 } // namespace extract

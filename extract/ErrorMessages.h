@@ -1,7 +1,7 @@
 #pragma once
 // The messages for failing library results, shown through the run's view
-// (RunState.View, which must be set) with ShowError. A code without a message
-// shows nothing; the caller stops the operation all the same.
+// (RunState.View, which must be set) with ShowError. Every failing code shows
+// a message: a code the tables do not know shows one naming its number.
 #include <string>
 
 namespace extract {
@@ -12,5 +12,13 @@ void ReportOpenError(int code, const std::string &archivePath);
 
 // For a failing result of extracting one entry.
 void ReportExtractError(int code);
+
+// For a failing result of reading the next entry's header (EndArchive, the
+// normal end, is no failure and shows nothing).
+void ReportHeaderError(int code);
+
+// For a normal end of the entries where the archive's last volume was found
+// cut short.
+void ReportIncompleteArchive();
 
 } // namespace extract

@@ -2,6 +2,7 @@
 
 #include "config/InstallerState.h"
 #include "config/PathHelpers.h"
+#include "extract/ArchiveEnd.h"
 #include "extract/ErrorMessages.h"
 #include "extract/ProgressCallbacks.h"
 #include "extract/RunState.h"
@@ -25,11 +26,29 @@ std::string EntryPathOf(const HeaderRecord &header) {
     return std::string(header.FileName, strnlen(header.FileName, sizeof header.FileName));
 }
 
+// An entry has failed. One with data ends the loop (true) after its message;
+// one without (a folder, an empty file) is said once per run and passed over.
+// The user's own abort, which the data callback turns into a failure, is not
+// reported.
+bool EntryFailureEndsLoop(int result, bool &dataLessFailureSaid) {
+    const bool silent = RunState.View->IsCancelRequested();
+    if (RunState.EntrySize != 0) {
+        if (!silent)
+            ReportExtractError(result);
+        return true;
+    }
+    if (!silent && !dataLessFailureSaid)
+        ReportExtractError(result);
+    dataLessFailureSaid = true;
+    return false;
+}
+
 // Extracts entry by entry until a header read fails or an entry with data
 // fails. Returns the last header-read result: 0 when an entry ended the loop.
 int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::string &destination) {
     ProgressView &view = *RunState.View;
     HeaderRecord header;
+    bool dataLessFailureSaid = false;
     int headerResult = library.ReadHeader(handle, header);
     RunState.EntrySize = EntrySizeOf(header);
     while (headerResult == 0) {
@@ -38,17 +57,24 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
         view.PumpEvents();
         const int result =
             library.ProcessFile(handle, OperationExtract, destination.data(), nullptr);
-        // Folders and empty files have nothing to lose; their failures are passed over.
-        if (result != 0 && RunState.EntrySize != 0) {
-            ReportExtractError(result);
+        if (result != 0 && EntryFailureEndsLoop(result, dataLessFailureSaid))
             break;
-        }
         headerResult = library.ReadHeader(handle, header);
         RunState.PercentDone = 0;
         RunState.EntrySize = EntrySizeOf(header);
         view.SetBarPosition(0);
     }
     return headerResult;
+}
+
+// How the entries ended: a failing header read is said; a normal end is
+// checked against the last volume, which the library cannot tell from one cut
+// short at an entry's header.
+void ReportEndOfEntries(int headerResult) {
+    if (headerResult == EndArchive && IsCutShort(RunState.VolumePath))
+        ReportIncompleteArchive();
+    else if (headerResult != 0)
+        ReportHeaderError(headerResult);
 }
 
 } // namespace
@@ -58,12 +84,14 @@ void RunExtraction(ProgressView &view) {
 }
 
 void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
+    // 1. Fresh run state.
     RunState.View = &view;
     RunState.PercentDone = 0;
     // NUL-terminated copies the library may write through its char * arguments.
     std::string archivePath = config::InstallerState.ArchivePath;
     std::string destination = config::InstallerState.DestinationFolder;
 
+    // 2. Open the archive; a failed open is said and ends the run at once.
     OpenRecord open;
     open.ArchiveName = archivePath.data();
     open.Mode = OpenForExtract;
@@ -72,12 +100,16 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
         ReportOpenError(static_cast<int>(open.Result), archivePath);
         return;
     }
+    // 3. Name the archive and register the callbacks.
+    RunState.VolumePath = archivePath;
     view.SetTitle(InstallingTitle(archivePath));
     library.SetChangeVolProc(handle, OnChangeVolume);
     library.SetProcessDataProc(handle, OnProcessData);
 
-    if (ExtractEntries(library, handle, destination) == BadData)
-        view.ShowError("File header broken");
+    // 4. Extract the entries, then say how they ended if not as they should.
+    ReportEndOfEntries(ExtractEntries(library, handle, destination));
+
+    // 5. Close, and tell the window the run is over.
     library.Close(handle);
     view.SetTitle("Done!");
 }

@@ -12,9 +12,12 @@
 // archive ends by setting the title to "Done!", which tells the window the run
 // is over; a run whose open failed leaves the title alone.
 //
-// An entry with data that fails (an abort included, which the data callback
-// turns into a stop) ends the loop; an entry without data that fails is passed
-// over. Nothing is deleted or retried.
+// Every failure the library reports is said, but for the user's own abort
+// (which the data callback turns into a failing entry). An entry with data
+// that fails ends the loop; an entry without data that fails (a folder, an
+// empty file) is said once per run and passed over. A normal end of the
+// entries is said to be an unexpected one when the last volume opened turns
+// out cut short. Nothing is deleted or retried.
 #include "extract/ArchiveLibrary.h"
 #include "extract/ProgressView.h"
 

@@ -31,6 +31,7 @@ int OnChangeVolume(char *volumeName, int mode) {
         RunState.View->ShowError("Can't find file " + name + ".\rProcess stopped...");
         return 0;
     }
+    RunState.VolumePath = name;
     RunState.View->SetTitle(InstallingTitle(name));
     return 1;
 }

@@ -16,8 +16,8 @@ int OnProcessData(unsigned char *block, int size);
 
 // Called when the archive continues in another volume. VolumeAsk (0): the
 // volume is missing; shows "Can't find file <name>.\rProcess stopped..." and
-// answers 0. Any other mode: the volume has been opened; names it in the title
-// and answers 1.
+// answers 0. Any other mode: the volume has been opened; keeps its path in
+// RunState.VolumePath, names it in the title and answers 1.
 int OnChangeVolume(char *volumeName, int mode);
 
 // The title naming the archive file being read: "Installing - (<file name>)".

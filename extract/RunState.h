@@ -6,6 +6,7 @@
 #include "extract/ProgressView.h"
 
 #include <cstdint>
+#include <string>
 
 namespace extract {
 
@@ -13,6 +14,7 @@ struct RunStateValues {
     ProgressView *View = nullptr; // the view the run and both callbacks report to
     double PercentDone = 0;       // how much of the current entry has been written, in percent
     std::int64_t EntrySize = 0;   // unpacked size of the current entry in bytes (full 64 bits)
+    std::string VolumePath;       // the volume opened last: the archive, then each one announced
 };
 
 extern RunStateValues RunState;

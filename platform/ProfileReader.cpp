@@ -1,9 +1,9 @@
 #include "ProfileReader.h"
 
+#include "SystemServices.h"
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <optional>
 
 namespace platform {
 namespace {
@@ -38,16 +38,29 @@ std::string WithoutQuotes(const std::string &value) {
     return value;
 }
 
-std::optional<std::string> FindValue(const std::string &section, const std::string &key,
-                                     const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string line;
+// The next line of text from at on, without its end (LF, CR LF or a lone CR);
+// moves at past the end.
+std::string_view NextLine(std::string_view text, std::size_t &at) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end;
+    if (at < text.size() && text[at] == '\r')
+        ++at;
+    if (at < text.size() && text[at] == '\n')
+        ++at;
+    return line;
+}
+
+} // namespace
+
+std::optional<std::string> FindProfileValue(std::string_view contents, const std::string &section,
+                                            const std::string &key) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t at = contents.substr(0, ByteOrderMark.size()) == ByteOrderMark ? 3 : 0;
     bool inSection = false;
     bool sectionSeen = false;
-    while (std::getline(file, line)) {
-        const std::string text = Trimmed(line);
+    while (at < contents.size()) {
+        const std::string text = Trimmed(std::string(NextLine(contents, at)));
         if (text.empty() || text.front() == ';')
             continue;
         if (text.front() == '[') {
@@ -70,14 +83,14 @@ std::optional<std::string> FindValue(const std::string &section, const std::stri
     return std::nullopt;
 }
 
-} // namespace
-
 std::size_t GetPrivateProfileString(const std::string &section, const std::string &key,
                                     const std::string &defaultValue, char *buffer, std::size_t size,
                                     const std::string &path) {
     if (buffer == nullptr || size == 0)
         return 0;
-    const std::string value = FindValue(section, key, path).value_or(defaultValue);
+    const std::optional<std::string> contents = ReadWholeFile(path);
+    const std::string value = (contents ? FindProfileValue(*contents, section, key) : std::nullopt)
+                                  .value_or(defaultValue);
     const std::size_t copied = std::min(value.size(), size - 1);
     std::memcpy(buffer, value.data(), copied);
     buffer[copied] = '\0';

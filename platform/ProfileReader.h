@@ -4,11 +4,15 @@
 // Choices: section and key names are matched without regard to ASCII letter
 // case; white space around names and values is trimmed; a value wrapped in a
 // matching pair of double or single quotes loses them; lines starting with ';'
-// are comments; the first of duplicate keys (or sections) wins; CR LF and LF
-// line ends are both accepted, as is a missing final newline. The file is read
-// afresh at every call.
+// are comments; the first of duplicate keys (or sections) wins; LF, CR LF and
+// a lone CR each end a line, and a missing final newline is accepted; a UTF-8
+// byte-order mark at the very start of the file is skipped. Only a regular
+// file is read (a named pipe or device counts as missing, and never blocks the
+// reader). The file is read afresh at every call.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -19,6 +23,11 @@ namespace platform {
 std::size_t GetPrivateProfileString(const std::string &section, const std::string &key,
                                     const std::string &defaultValue, char *buffer, std::size_t size,
                                     const std::string &path);
+
+// The value of key in section of a profile's contents, whole (not cut), or
+// nothing when the section or key is missing.
+std::optional<std::string> FindProfileValue(std::string_view contents, const std::string &section,
+                                            const std::string &key);
 
 // A profile reader bound to one file; creating it touches no file.
 class ProfileReader {

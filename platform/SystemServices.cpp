@@ -1,9 +1,12 @@
 #include "SystemServices.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -36,12 +39,61 @@ void SetTickSource(std::function<std::uint32_t()> source) {
 
 bool FileExists(const std::string &path) {
     struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string &path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::string &path) {
+    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
+    // writer. Regular files ignore the flag when read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+std::string ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t count) const {
+    if (fd_ < 0 || offset >= size_)
+        return {};
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset)),
+                      '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string &path) {
+    const ReadOnlyFile file(path);
+    if (!file.IsOpen())
+        return std::nullopt;
+    std::string bytes = file.ReadAt(0, static_cast<std::size_t>(file.Size()));
+    if (bytes.size() != file.Size())
+        return std::nullopt;
+    return bytes;
 }
 
 bool CreateDir(const std::string &path) {

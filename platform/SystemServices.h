@@ -5,6 +5,7 @@
 // can use it too.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -16,11 +17,40 @@ std::uint32_t TickCount();
 // an empty function restores the real clock.
 void SetTickSource(std::function<std::uint32_t()> source);
 
-// True when a file (anything but a folder) exists at the path.
+// True when a regular file exists at the path (symbolic links followed). A
+// named pipe, device or socket counts as missing: reading one can block for
+// good or never end.
 bool FileExists(const std::string &path);
 
 // True when a folder exists at the path (symbolic links followed).
 bool DirectoryExists(const std::string &path);
+
+// A regular file opened for reading. Opening never blocks: the path is opened
+// without waiting for a writer and dropped unless it names a regular file
+// (symbolic links followed), so a named pipe or device reads as missing.
+class ReadOnlyFile {
+  public:
+    explicit ReadOnlyFile(const std::string &path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    // True when the path named a regular file and it is open.
+    bool IsOpen() const { return fd_ >= 0; }
+    // Size in bytes when opened; 0 when not open.
+    std::uint64_t Size() const { return size_; }
+    // Up to count bytes from offset (fewer at the end of the file, none on a
+    // read failure or when not open).
+    std::string ReadAt(std::uint64_t offset, std::size_t count) const;
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// The whole of a regular file, or nothing when the path names none (see
+// ReadOnlyFile) or it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string &path);
 
 // Creates exactly one folder level; a missing parent is not created.
 bool CreateDir(const std::string &path);

@@ -7,7 +7,9 @@
 namespace platform {
 
 // Bytes as a caption or message shows them: UTF-8 where the bytes are valid
-// UTF-8, otherwise Windows-1252, one character per byte.
+// UTF-8, otherwise Windows-1252, one character per byte. Bytes that are valid
+// UTF-8 with non-ASCII characters up to a last character cut short (a value
+// cut to its buffer) count as UTF-8, and the cut character is left out.
 QString ToDisplay(const std::string &bytes);
 
 // Every byte as one Windows-1252 character (bytes that code page leaves

@@ -132,7 +132,7 @@ TEST_F(RealArchive, DamagedArchivesEndAsTheLibraryReports) {
          {"error: {path} is not RAR archive"}},
         {"cut before the first entry",
          [](std::string &bytes, auto &blocks) { bytes.resize(blocks[1].Start); },
-         {"title: Installing - (data.rar)", "title: Done!"}},
+         {"title: Installing - (data.rar)", "error: Unexpected end of archive", "title: Done!"}},
         {"cut inside the first entry's data",
          [](std::string &bytes, auto &blocks) { bytes.resize(blocks[1].HeaderEnd + 100); },
          {"title: Installing - (data.rar)", "entry: a.bin", "error: CRC error", "title: Done!"}},

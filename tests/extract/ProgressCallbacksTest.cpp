@@ -45,7 +45,7 @@ TEST(ExtractProgress, BlocksMoveTheBarByTheirShareOfTheEntry) {
         SCOPED_TRACE(row.what);
         RecordingView view;
         view.CancelRequested = row.cancelRequested;
-        RunState = {&view, 0.0, row.entrySize};
+        RunState = {&view, 0.0, row.entrySize, {}};
         std::vector<int> results;
         for (int size : row.blocks)
             results.push_back(OnProcessData(nullptr, size));
@@ -62,7 +62,7 @@ TEST(ExtractProgress, BlocksMoveTheBarByTheirShareOfTheEntry) {
 TEST(ExtractProgress, AbortDeliveredByThePumpStopsThatSameBlock) {
     RecordingView view;
     view.CancelOnPump = 2;
-    RunState = {&view, 0.0, 1000};
+    RunState = {&view, 0.0, 1000, {}};
     EXPECT_EQ(OnProcessData(nullptr, 100), 1);
     EXPECT_EQ(OnProcessData(nullptr, 100), 0);
     EXPECT_EQ(view.BarPositions, (std::vector<int>{10, 20}));

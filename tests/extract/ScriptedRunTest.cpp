@@ -130,12 +130,18 @@ TEST_F(ScriptedRun, OpenFailureShowsItsMessageAndLeavesTheArchiveAlone) {
         {12, "Archive /media/rel/data.rar has header broken"},
         {13, "/media/rel/data.rar is not RAR archive"},
         {15, "Cannot open /media/rel/data.rar"},
-        {14, ""},
-        {10, ""},
-        {16, ""},
-        {21, ""},
-        {1, ""},
-        {0xFFFFFFFFu, ""},
+        {18, "Cannot read /media/rel/data.rar"},
+        {22, "Archive /media/rel/data.rar needs a password"},
+        {24, "Archive /media/rel/data.rar needs a password"},
+        {14, "Unknown archive format"},
+        {10, "Unexpected end of archive"},
+        {16, "File create error"},
+        {20, "Buffer too small"},
+        {21, "Unknown error"},
+        {23, "File reference error"},
+        {1, "Unknown error code 1"},
+        {25, "Unknown error code 25"},
+        {0xFFFFFFFFu, "Unknown error code -1"},
     };
     for (const auto &[code, message] : rows) {
         SCOPED_TRACE("open result " + std::to_string(code));
@@ -143,8 +149,7 @@ TEST_F(ScriptedRun, OpenFailureShowsItsMessageAndLeavesTheArchiveAlone) {
         script.openResult = code;
         RecordingView failed;
         RunExtraction(failed, ScriptedLibrary);
-        EXPECT_EQ(failed.Log, message.empty() ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"error: " + message});
+        EXPECT_EQ(failed.Log, std::vector<std::string>{"error: " + message});
         EXPECT_EQ(script.calls, std::vector<std::string>{"open"});
     }
 }
@@ -159,12 +164,16 @@ TEST_F(ScriptedRun, EntryWithDataFailingShowsItsMessageAndEndsTheLoop) {
         {17, "File close error"},
         {18, "Read error"},
         {19, "Write error"},
-        {11, ""},
-        {20, ""},
-        {21, ""},
-        {10, ""},
-        {1, ""},
-        {-1, ""},
+        {10, "Unexpected end of archive"},
+        {11, "Not enough memory"},
+        {20, "Buffer too small"},
+        {21, "Unknown error"},
+        {22, "Archive needs a password"},
+        {23, "File reference error"},
+        {24, "Archive needs a password"},
+        {1, "Unknown error code 1"},
+        {-1, "Unknown error code -1"},
+        {99, "Unknown error code 99"},
     };
     for (const auto &[code, message] : rows) {
         SCOPED_TRACE("process result " + std::to_string(code));
@@ -172,11 +181,9 @@ TEST_F(ScriptedRun, EntryWithDataFailingShowsItsMessageAndEndsTheLoop) {
         script.entries = {{"a.bin", 100, 0, code, {60}}, {"b.bin", 100, 0, 0}};
         RecordingView failed;
         RunExtraction(failed, ScriptedLibrary);
-        std::vector<std::string> expected = {"title: Installing - (data.rar)", "entry: a.bin"};
-        if (!message.empty())
-            expected.push_back("error: " + message);
-        expected.push_back("title: Done!");
-        EXPECT_EQ(failed.Log, expected);
+        EXPECT_EQ(failed.Log,
+                  (std::vector<std::string>{"title: Installing - (data.rar)", "entry: a.bin",
+                                            "error: " + message, "title: Done!"}));
         EXPECT_EQ(script.calls.back(), "close");
         EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "process"), 1);
         EXPECT_EQ(failed.BarPositions, std::vector<int>{60}); // the bar stays where it got to
@@ -204,18 +211,48 @@ TEST_F(ScriptedRun, OnlyEntriesWithoutDataMayFailAndGoOn) {
         const std::vector<std::string> expected =
             row.goesOn
                 ? std::vector<std::string>{"title: Installing - (data.rar)", "entry: failing",
-                                           "entry: next", "title: Done!"}
+                                           "error: File create error", "entry: next",
+                                           "title: Done!"}
                 : std::vector<std::string>{"title: Installing - (data.rar)", "entry: failing",
                                            "error: File create error", "title: Done!"};
         EXPECT_EQ(failed.Log, expected);
     }
 }
 
+TEST_F(ScriptedRun, FailingEntriesWithoutDataAreSaidOnceAndPassedOver) {
+    script.entries = {{"dir", 0, 0, CreateFailed},
+                      {"empty.txt", 0, 0, CreateFailed},
+                      {"ok.txt", 3, 0, 0},
+                      {"other", 0, 0, MissingPassword},
+                      {"last.txt", 3, 0, 0}};
+    Run();
+    EXPECT_EQ(view.Errors, std::vector<std::string>{"File create error"});
+    EXPECT_EQ(view.EntryNames.size(), 5u);
+    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "process"), 5);
+    EXPECT_EQ(view.Log.back(), "title: Done!");
+}
+
+TEST_F(ScriptedRun, NothingIsSaidOnceTheUserHasAborted) {
+    // An empty entry after the abort fails for its own reasons; the user has
+    // asked to stop and hears nothing of it, nor of the entry the stop ends.
+    script.entries = {
+        {"empty", 0, 0, CreateFailed}, {"big.bin", 400, 0, 0, {100, 100}}, {"after.bin", 10, 0, 0}};
+    view.CancelRequested = true;
+    Run();
+    EXPECT_TRUE(view.Errors.empty());
+    EXPECT_EQ(view.EntryNames, (std::vector<std::string>{"empty", "big.bin"}));
+    EXPECT_EQ(view.Log.back(), "title: Done!");
+}
+
 TEST_F(ScriptedRun, HeaderReadFailureEndsTheLoop) {
     const std::vector<std::pair<int, std::vector<std::string>>> rows = {
         {BadData, {"File header broken"}},
-        {BadArchive, {}},
-        {Unknown, {}},
+        {BadArchive, {"Bad volume"}},
+        {OpenFailed, {"Volume open error"}},
+        {Unknown, {"Unknown error"}},
+        {MissingPassword, {"Archive needs a password"}},
+        {BadPassword, {"Archive needs a password"}},
+        {99, {"Unknown error code 99"}},
         {EndArchive, {}},
     };
     for (const auto &[code, errors] : rows) {
