@@ -105,4 +105,54 @@ int ReplaceInHeaders(std::string &archive, const std::string &from, const std::s
     return changed;
 }
 
+namespace {
+
+void PutLittleEndian(std::string &bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
+}
+
+// A RAR 4 block: CRC16 (low half of the CRC32 of what follows it), then the
+// given type, flags and fields, with the header size filled in.
+std::string Rar4Block(int type, std::uint32_t flags, const std::string &fields) {
+    std::string header(1, static_cast<char>(type));
+    PutLittleEndian(header, flags, 2);
+    PutLittleEndian(header, static_cast<std::uint32_t>(2 + 1 + 2 + 2 + fields.size()), 2);
+    header += fields;
+    std::string block;
+    PutLittleEndian(block, Crc32(header.data(), header.size()) & 0xFFFF, 2);
+    return block + header;
+}
+
+constexpr std::size_t Rar4NameOffset = 32; // fixed part of a file header
+
+} // namespace
+
+std::string Rar4Archive(const std::vector<std::pair<std::string, std::string>> &files,
+                        bool endBlock) {
+    constexpr std::uint32_t LongBlock = 0x8000, SkipIfUnknown = 0x4000;
+    std::string archive("Rar!\x1a\x07\x00", 7);
+    archive += Rar4Block(0x73, 0, std::string(6, '\0'));
+    for (const auto &[name, data] : files) {
+        std::string fields;
+        PutLittleEndian(fields, static_cast<std::uint32_t>(data.size()), 4); // packed
+        PutLittleEndian(fields, static_cast<std::uint32_t>(data.size()), 4); // unpacked
+        PutLittleEndian(fields, 3, 1);                                       // made on Unix
+        PutLittleEndian(fields, Crc32(data.data(), data.size()), 4);
+        PutLittleEndian(fields, 0x5A210000, 4); // 2025-01-01, DOS time
+        PutLittleEndian(fields, 20, 1);         // version needed
+        PutLittleEndian(fields, 0x30, 1);       // stored
+        PutLittleEndian(fields, static_cast<std::uint32_t>(name.size()), 2);
+        PutLittleEndian(fields, 0100644, 4); // file mode
+        archive += Rar4Block(0x74, LongBlock, fields + name) + data;
+    }
+    if (endBlock)
+        archive += Rar4Block(0x7b, SkipIfUnknown, "");
+    return archive;
+}
+
+std::size_t Rar4HeaderOf(const std::string &archive, const std::string &name) {
+    return archive.find(name) - Rar4NameOffset;
+}
+
 } // namespace extract::test

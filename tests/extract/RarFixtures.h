@@ -38,4 +38,13 @@ std::vector<Rar5Block> Rar5Blocks(const std::string &archive);
 // Returns the number of headers changed.
 int ReplaceInHeaders(std::string &archive, const std::string &from, const std::string &to);
 
+// A RAR 4 archive (the format of RAR 2.9 to 4, which rar no longer writes)
+// holding the files stored, in order, by name; with or without the
+// end-of-archive block.
+std::string Rar4Archive(const std::vector<std::pair<std::string, std::string>> &files,
+                        bool endBlock);
+
+// Where the header of a RAR 4 archive's entry starts, found by its name.
+std::size_t Rar4HeaderOf(const std::string &archive, const std::string &name);
+
 } // namespace extract::test
