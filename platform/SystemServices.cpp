@@ -48,8 +48,11 @@ bool DirectoryExists(const std::string &path) {
 }
 
 ReadOnlyFile::ReadOnlyFile(const std::string &path) {
-    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
-    // writer. Regular files ignore the flag when read.
+    // Anything else is not even opened. Should the path change in between,
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer
+    // (regular files ignore the flag), and fstat drops it.
+    if (!FileExists(path))
+        return;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -1,3 +1,4 @@
+#include "UnreadPipe.h"
 #include "config/InstallerState.h"
 #include "config/LoadConfiguration.h"
 #include "platform/ProfileReader.h"
@@ -70,4 +71,20 @@ TEST_F(LoadConfigurationTest, FullPathInSourceIsJoinedAsText) {
     Load();
     // Joined to the program folder as text: names no existing file.
     EXPECT_EQ(InstallerState.ArchivePath, folder + "/srv/data.rar");
+}
+
+TEST_F(LoadConfigurationTest, InstallIniThatIsANamedPipeCountsAsMissing) {
+    configtest::UnreadPipe pipe(folder + "install.ini", "[FLAGS]\nTITLEMAIN=from the pipe\n");
+    ASSERT_TRUE(pipe.Created());
+    const RecordedTitles titles = Load();
+    EXPECT_EQ(titles.main, "");
+    EXPECT_EQ(InstallerState.DefaultFolderName, "untitled");
+    EXPECT_EQ(pipe.TimesOpened(), 0);
+}
+
+TEST_F(LoadConfigurationTest, ByteOrderMarkAndLoneCarriageReturnsAreRead) {
+    dir.Write("install.ini", "\xEF\xBB\xBF[FLAGS]\rTITLEMAIN=M\xC3\xBCller\rSOURCE=set.rar\r");
+    const RecordedTitles titles = Load();
+    EXPECT_EQ(titles.main, "M\xC3\xBCller");
+    EXPECT_EQ(InstallerState.ArchivePath, folder + "set.rar");
 }

@@ -1,7 +1,10 @@
+#include "UnreadPipe.h"
 #include "platform/ProfileReader.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using platform::GetPrivateProfileString;
 using platform::ProfileReader;
@@ -40,6 +43,11 @@ TEST(ProfileReader, Choices) {
         {"key in other section", "[OTHER]\nSOURCE=1\n[FLAGS]\nX=2\n", "SOURCE", "DEF"},
         {"8-bit bytes kept", "[FLAGS]\nTITLEMAIN=caf\xe9 \xc3\xa9\n", "TITLEMAIN",
          "caf\xe9 \xc3\xa9"},
+        {"UTF-8 byte-order mark skipped", "\xEF\xBB\xBF[FLAGS]\nSOURCE=a\n", "SOURCE", "a"},
+        {"byte-order mark only at the start", "[FLAGS]\n\xEF\xBB\xBFSOURCE=a\n", "SOURCE", "DEF"},
+        {"lone CR ends lines", "[FLAGS]\rX=1\rSOURCE=a\rY=2", "SOURCE", "a"},
+        {"mixed line ends", "[FLAGS]\r\nX=1\rSOURCE=a\nY=2\r\n", "SOURCE", "a"},
+        {"CR LF is one line end", "[FLAGS]\r\n\r\nSOURCE=a\r\n", "SOURCE", "a"},
     };
     testsupport::TempDir dir;
     for (const ReaderCase &c : cases) {
@@ -67,6 +75,23 @@ TEST(ProfileReader, ValueCutToBufferAndCountReported) {
     EXPECT_STREQ(small, "vvvvvvv");
     EXPECT_EQ(GetPrivateProfileString("FLAGS", "NONE", "untitled", small, sizeof small, path), 7u);
     EXPECT_STREQ(small, "untitle");
+}
+
+TEST(ProfileReader, OnlyRegularFilesAreRead) {
+    testsupport::TempDir dir;
+    const std::string fifo = dir.Str() + "/install.ini";
+    configtest::UnreadPipe pipe(fifo, "[FLAGS]\nSOURCE=from the pipe\n");
+    ASSERT_TRUE(pipe.Created());
+    EXPECT_EQ(Read(fifo, "SOURCE"), "DEF");
+    // Through a symbolic link, to a file and to the pipe.
+    const std::string file = dir.Write("real.ini", "[FLAGS]\nSOURCE=linked\n");
+    std::filesystem::create_symlink(file, dir.Str() + "/to-file.ini");
+    std::filesystem::create_symlink(fifo, dir.Str() + "/to-fifo.ini");
+    EXPECT_EQ(Read(dir.Str() + "/to-file.ini", "SOURCE"), "linked");
+    EXPECT_EQ(Read(dir.Str() + "/to-fifo.ini", "SOURCE"), "DEF");
+    EXPECT_EQ(Read("/dev/null", "SOURCE"), "DEF");
+    EXPECT_EQ(pipe.TimesOpened(), 0);
+    pipe.Release();
 }
 
 TEST(ProfileReader, FileIsConsultedAtEachRead) {
