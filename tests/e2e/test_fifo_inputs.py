@@ -1,0 +1,48 @@
+"""Named pipes where the program expects files: nothing waits on them."""
+import os
+import unittest
+
+import test_install_road as road
+from harness import ReleaseCase
+
+
+class NamedPipes(ReleaseCase):
+    # The folder-selection steps and the error box of the installation road.
+    selpath = road.InstallRoad.selpath
+    open_row = road.InstallRoad.open_row
+    choose_target = road.InstallRoad.choose_target
+    dismiss_error_box = road.InstallRoad.dismiss_error_box
+
+    def setUp(self):
+        super().setUp()
+        # The folder list's rows below the test folder: content, release, target.
+        os.makedirs(os.path.join(self.folder, "content"))
+        self.target = os.path.join(self.folder, "target")
+        os.makedirs(self.target)
+
+    def test_install_ini_that_is_a_pipe_counts_as_missing(self):
+        os.mkfifo(os.path.join(self.release, "install.ini"))
+        # The main window comes up (no writer ever opens the pipe), with the
+        # defaults, and still answers keys.
+        self.start()
+        self.screen.move(*self.at(60, 300))
+        self.screen.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_source_that_is_a_pipe_is_a_missing_archive(self):
+        os.mkfifo(os.path.join(self.release, "data.rar"))
+        self.write("install.ini", "[FLAGS]\nSOURCE=data.rar\n")
+        self.start()
+        self.choose_target()
+        self.screen.click(*self.selpath(38, 284))  # ok
+        self.dismiss_error_box("pipe-archive.png")
+        # No progress window: the main window alone, and it still answers.
+        names = [self.screen.window_name(w) for w in self.screen.visible_windows()]
+        self.assertEqual(names, ["QVX-Installer v1.0"])
+        self.screen.move(*self.at(250, 200))
+        self.screen.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
