@@ -96,9 +96,12 @@ TEST(ExtractProgress, VolumeNoticesNameTheVolumeAndRequestsStop) {
         SCOPED_TRACE(std::string(row.name) + " mode " + std::to_string(row.mode));
         RecordingView view;
         RunState.View = &view;
+        RunState.VolumePath = "/rel/data.rar";
         std::string name = row.name;
         EXPECT_EQ(OnChangeVolume(name.data(), row.mode), row.expectedResult);
         EXPECT_EQ(view.Log, row.expectedLog);
+        // The volume opened last is the one the run checks for a cut end.
+        EXPECT_EQ(RunState.VolumePath, row.mode == 0 ? "/rel/data.rar" : row.name);
         EXPECT_EQ(view.Pumps, 0);
         EXPECT_EQ(view.FlagReads, 0);
     }
