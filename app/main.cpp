@@ -1,6 +1,9 @@
-// Start-up: the application object, its title, the six windows in their fixed
-// order (the first is the main window), then the event loop. The command line
-// is not read; the exit code is always 0.
+// Start-up: the toolkit's plugin path and window system, the application
+// object, its title, the six windows in their fixed order (the first is the
+// main window), then the event loop. The command line is not read; the exit
+// code is always 0.
+#include "PortableRuntime.h"
+#include "config/PathHelpers.h"
 #include "platform/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -10,7 +13,10 @@
 #include "ui/selpathUnit.h"
 
 int main(int argc, char **argv) {
-    platform::Application application(argc, argv);
+    const std::string programFolder = config::ProgramFolder();
+    app::UseRuntimePlugins(programFolder);
+    app::ToolkitArguments arguments(argc, argv, programFolder);
+    platform::Application application(arguments.argc(), arguments.argv());
     application.SetTitle("QVX-Installer v1.0");
     application.CreateForm(Form1);
     application.CreateForm(Form2);

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Stages the portable runtime of the program: every shared library and Qt
+plugin it loads that is not on the base list (tools/runtime-base.txt), copied
+into <release>/runtime/, with the licence texts of the packages they come from.
+
+usage: stage_runtime.py <program> <qt plugin folder> <release folder>
+                        [--embedded FILE ...]
+
+The program finds runtime/lib through its own $ORIGIN-relative DT_RPATH and
+sets its plugin path to runtime/plugins itself. --embedded names files built
+into the program (fonts) whose licences must travel too.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNTIME = "runtime"
+
+# The plugins the program loads: the X11 platform, the image readers Qt asks
+# for when it decodes the window icon, and dead-key composition for typing.
+PLUGINS = {
+    "platforms": ["libqxcb.so"],
+    "imageformats": None,  # every image reader Qt ships
+    "platforminputcontexts": ["libcomposeplatforminputcontextplugin.so"],
+}
+
+README = """\
+The runtime of the installer beside this folder.
+
+lib/       the shared libraries it needs beyond what every Linux desktop has
+plugins/   the Qt plugins it loads (X11 platform, image readers, key composition)
+licences/  the licence texts of everything here and of the fonts built into the
+           program; packages.txt says which file comes from which package
+
+The program finds this folder next to itself. Copy the program and this folder
+together, and keep the folder's name.
+"""
+
+
+def base_patterns():
+    with open(os.path.join(HERE, "runtime-base.txt")) as f:
+        lines = [line.strip() for line in f]
+    return [re.compile(line) for line in lines if line and not line.startswith("#")]
+
+
+def is_base(soname, patterns):
+    return any(p.fullmatch(soname) for p in patterns)
+
+
+def dynamic_entries(path, tag):
+    """The values of one dynamic-section tag (NEEDED, RPATH, RUNPATH)."""
+    out = subprocess.run(["readelf", "-dW", path], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(" + tag + r"\)\s+[^[]*\[([^\]]*)\]", out)
+
+
+def library_index():
+    """soname -> path of the 64-bit libraries the dynamic linker knows."""
+    out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, check=True).stdout
+    index = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\S+) \(([^)]*)\) => (\S+)", line)
+        if m and "x86-64" in m.group(2):
+            index.setdefault(m.group(1), m.group(3))
+    return index
+
+
+def plugin_files(plugin_dir):
+    found = []
+    for category, names in PLUGINS.items():
+        folder = os.path.join(plugin_dir, category)
+        if names is None:
+            names = sorted(n for n in os.listdir(folder) if n.endswith(".so"))
+        found += [(category, os.path.join(folder, n)) for n in names]
+    return found
+
+
+def collect(roots, patterns):
+    """The libraries outside the base that the roots need, directly or
+    through each other: soname -> path."""
+    index = library_index()
+    bundled, queue = {}, list(roots)
+    while queue:
+        for soname in dynamic_entries(queue.pop(), "NEEDED"):
+            if is_base(soname, patterns) or soname in bundled:
+                continue
+            if soname not in index:
+                sys.exit(f"stage_runtime: {soname} not found on this system")
+            bundled[soname] = index[soname]
+            queue.append(index[soname])
+    return bundled
+
+
+def copy_file(source, target):
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    shutil.copy2(os.path.realpath(source), target)
+
+
+def owning_packages(paths):
+    """file -> Debian package, for files installed by packages. Merged /usr
+    means a package may have registered /lib/... for /usr/lib/..."""
+    candidates = {}
+    for path in paths:
+        real = os.path.realpath(path)
+        alt = real[4:] if real.startswith("/usr/") else "/usr" + real
+        candidates[real] = path
+        candidates[alt] = path
+    out = subprocess.run(["dpkg-query", "-S", *candidates], capture_output=True, text=True).stdout
+    owners = {}
+    for line in out.splitlines():
+        package, _, file = line.partition(": ")
+        if file in candidates:
+            owners[candidates[file]] = package.split(":")[0]
+    missing = [p for p in paths if p not in owners]
+    if missing:
+        sys.exit(f"stage_runtime: no package owns {missing}")
+    return owners
+
+
+def write_licences(folder, owners):
+    licences = os.path.join(folder, "licences")
+    os.makedirs(licences)
+    lines = []
+    for package in sorted(set(owners.values())):
+        copyright = os.path.join("/usr/share/doc", package, "copyright")
+        if not os.path.isfile(copyright):
+            sys.exit(f"stage_runtime: {copyright} missing")
+        shutil.copyfile(copyright, os.path.join(licences, package + ".txt"))
+        version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                                 capture_output=True, text=True, check=True).stdout
+        files = sorted(os.path.basename(f) for f, p in owners.items() if p == package)
+        lines.append(f"{package} {version}: {' '.join(files)}\n")
+    with open(os.path.join(licences, "packages.txt"), "w") as f:
+        f.writelines(lines)
+
+
+def stage(program, plugin_dir, release, embedded):
+    patterns = base_patterns()
+    plugins = plugin_files(plugin_dir)
+    libraries = collect([program] + [p for _, p in plugins], patterns)
+    folder = os.path.join(release, RUNTIME)
+    shutil.rmtree(folder, ignore_errors=True)
+    for soname, path in libraries.items():
+        copy_file(path, os.path.join(folder, "lib", soname))
+    for category, path in plugins:
+        copy_file(path, os.path.join(folder, "plugins", category, os.path.basename(path)))
+    # The program's DT_RPATH serves every library it loads, but only those
+    # without a run path of their own; a bundled file with one could reach
+    # past the runtime.
+    for path in list(libraries.values()) + [p for _, p in plugins]:
+        if dynamic_entries(path, "RPATH") or dynamic_entries(path, "RUNPATH"):
+            sys.exit(f"stage_runtime: {path} carries its own run path")
+    owners = owning_packages(list(libraries.values()) + [p for _, p in plugins] + embedded)
+    write_licences(folder, owners)
+    with open(os.path.join(folder, "README.txt"), "w") as f:
+        f.write(README)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("plugin_dir")
+    parser.add_argument("release")
+    parser.add_argument("--embedded", nargs="*", default=[])
+    args = parser.parse_args()
+    stage(args.program, args.plugin_dir, args.release, args.embedded)
+
+
+if __name__ == "__main__":
+    main()
