@@ -1,9 +1,28 @@
 #include "Fonts.h"
 
+#include <QFontDatabase>
+#include <QString>
+#include <QtGlobal>
+
 namespace platform {
 namespace {
 
+// Registered once, on first use. A font of the same family and style that
+// the system has is replaced by the registered one.
+void RegisterEmbeddedFonts() {
+    static const bool registered = [] {
+        for (const char *name : {":/fonts/LiberationSans-Regular.ttf",
+                                 ":/fonts/LiberationSans-Bold.ttf", ":/fonts/DejaVuSansMono.ttf"}) {
+            if (QFontDatabase::addApplicationFont(QString::fromLatin1(name)) < 0)
+                qWarning("embedded font %s could not be loaded", name);
+        }
+        return true;
+    }();
+    (void)registered;
+}
+
 QFont MakeFont(const QString &family, int pixelHeight, bool bold) {
+    RegisterEmbeddedFonts();
     QFont font(family);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
