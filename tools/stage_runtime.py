@@ -29,7 +29,7 @@ PLUGINS = {
 }
 
 README = """\
-The runtime of the installer beside this folder.
+What the installer beside this folder needs on a desktop without Qt or UnRAR.
 
 lib/       the shared libraries it needs beyond what every Linux desktop has
 plugins/   the Qt plugins it loads (X11 platform, image readers, key composition)
@@ -37,7 +37,8 @@ licences/  the licence texts of everything here and of the fonts built into the
            program; packages.txt says which file comes from which package
 
 The program finds this folder next to itself. Copy the program and this folder
-together, and keep the folder's name.
+together, and keep the folder's name. The machine needs the GNU C library
+{glibc} or newer and a C++ library with GLIBCXX_{glibcxx}.
 """
 
 
@@ -92,6 +93,16 @@ def collect(roots, patterns):
             bundled[soname] = index[soname]
             queue.append(index[soname])
     return bundled
+
+
+def newest_version_needed(paths, prefix):
+    """The highest symbol version with the prefix that any of the files
+    needs, e.g. "2.35" for GLIBC_."""
+    found = set()
+    for path in paths:
+        out = subprocess.run(["objdump", "-T", path], capture_output=True, text=True, check=True).stdout
+        found.update(re.findall(r"\b" + prefix + r"_([0-9.]+)\b", out))
+    return max(found, key=lambda v: [int(n) for n in v.split(".")])
 
 
 def copy_file(source, target):
@@ -155,8 +166,10 @@ def stage(program, plugin_dir, release, embedded):
             sys.exit(f"stage_runtime: {path} carries its own run path")
     owners = owning_packages(list(libraries.values()) + [p for _, p in plugins] + embedded)
     write_licences(folder, owners)
+    elf_files = [program] + list(libraries.values()) + [p for _, p in plugins]
     with open(os.path.join(folder, "README.txt"), "w") as f:
-        f.write(README)
+        f.write(README.format(glibc=newest_version_needed(elf_files, "GLIBC"),
+                              glibcxx=newest_version_needed(elf_files, "GLIBCXX")))
 
 
 def main():
