@@ -39,7 +39,13 @@ class RuntimeClosure(ReleaseCase):
             return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
 
     def test_every_needed_library_is_in_the_runtime_or_on_the_base(self):
-        self.start()
+        # An environment that points at the system's Qt and asks for another
+        # window system changes nothing.
+        system_plugins = subprocess.run(["qtpaths6", "--plugin-dir"], capture_output=True, text=True,
+                                        check=True).stdout.strip()
+        self.start(QT_QPA_PLATFORM="wayland", QT_PLUGIN_PATH=system_plugins,
+                   QT_QPA_PLATFORM_PLUGIN_PATH=os.path.join(system_plugins, "platforms"),
+                   LD_LIBRARY_PATH=os.path.dirname(os.path.dirname(system_plugins)))  # .../qt6/plugins
         loaded = self.loaded_files()
         self.screen.move(*self.at(60, 300))
         self.screen.key("Escape")
