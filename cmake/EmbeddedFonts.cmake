@@ -17,6 +17,7 @@ function(qvx_embed_fonts target)
     set_source_files_properties(${QVX_FONT_${variable}} PROPERTIES QT_RESOURCE_ALIAS ${name})
     list(APPEND paths ${QVX_FONT_${variable}})
   endforeach()
-  qt_add_resources(${target} "fonts" PREFIX "/fonts" FILES ${paths})
+  # Uncompressed, so that the program can hand them to the font engine in place.
+  qt_add_resources(${target} "fonts" PREFIX "/fonts" FILES ${paths} OPTIONS --no-compress)
   set_property(GLOBAL PROPERTY QVX_EMBEDDED_FONTS ${paths})
 endfunction()
