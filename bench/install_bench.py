@@ -136,7 +136,11 @@ def run_program(screen, work, release):
     _, status, usage = os.wait4(proc.pid, 0)
     if status != 0:
         raise RuntimeError(f"program ended with status {status}")
-    return figures, usage.ru_maxrss / 1024, tree_size(target)
+    return figures, usage.ru_maxrss / 1024, cpu_seconds(usage), tree_size(target)
+
+
+def cpu_seconds(usage):
+    return usage.ru_utime + usage.ru_stime
 
 
 def run_unrar(work, archive):
@@ -148,7 +152,7 @@ def run_unrar(work, archive):
     elapsed = time.monotonic() - start
     if status != 0:
         raise RuntimeError(f"unrar ended with status {status}")
-    return elapsed, usage.ru_maxrss / 1024, tree_size(target)
+    return elapsed, usage.ru_maxrss / 1024, cpu_seconds(usage), tree_size(target)
 
 
 def main():
@@ -165,7 +169,7 @@ def main():
             rows = []
             print(f"\n{form}: {os.path.basename(archive)}")
             print("turn  program s  unrar s  ratio  shown ms  max gap ms  repaints  "
-                  "pointer med/max ms (n, missed)  program MB  unrar MB  load")
+                  "pointer med/max ms (n, missed)  program MB  unrar MB  CPU s program/unrar  load")
             for turn in range(turns):
                 results = {}
                 for who in (("program", "unrar") if turn % 2 == 0 else ("unrar", "program")):
@@ -173,21 +177,22 @@ def main():
                         results[who] = run_program(screen, work, release)
                     else:
                         results[who] = run_unrar(work, archive)
-                figures, program_mb, program_tree = results["program"]
-                unrar_s, unrar_mb, unrar_tree = results["unrar"]
+                figures, program_mb, program_cpu, program_tree = results["program"]
+                unrar_s, unrar_mb, unrar_cpu, unrar_tree = results["unrar"]
                 if program_tree != unrar_tree:
                     raise RuntimeError(f"installation incomplete: {program_tree} != {unrar_tree}")
                 program_s = figures["done"] / 1000
                 ratio = program_s / unrar_s
                 ratios.append(ratio)
-                rows.append((program_s, unrar_s, ratio, figures, program_mb, unrar_mb))
+                rows.append((program_s, unrar_s, ratio, figures, program_mb, unrar_mb, program_cpu,
+                             unrar_cpu))
                 load = os.getloadavg()[0]
                 print(f"{turn:4d}  {program_s:9.3f}  {unrar_s:7.3f}  {ratio:5.3f}  "
                       f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  "
                       f"{int(figures['repaints']):8d}  {figures['pointer_median']:7.1f}/"
                       f"{figures['pointer_max']:.1f} ({int(figures['pointer_n'])}, "
                       f"{int(figures['pointer_missed'])})  {program_mb:10.1f}  {unrar_mb:8.1f}  "
-                      f"{load:4.2f}", flush=True)
+                      f"{program_cpu:8.2f}/{unrar_cpu:.2f}  {load:4.2f}", flush=True)
             med = lambda i: statistics.median(r[i] for r in rows)  # noqa: E731
             print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}   "
                   f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms, worst pointer "

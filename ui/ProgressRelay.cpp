@@ -154,9 +154,32 @@ void ProgressRelay::Deliver() {
         std::lock_guard lock(mutex_);
         batch.swap(calls_);
     }
-    for (const Call &call : batch)
-        Apply(call);
+    ApplyLatest(batch);
     delivering_ = false;
+}
+
+// Nothing paints while a batch is applied, so a title, entry name or bar
+// position overtaken by a later one of its kind before the next box or first
+// pump would never reach the screen: only the latest of each is applied. A
+// batch of a thousand small entries costs one caption fit, not a thousand.
+void ProgressRelay::ApplyLatest(const std::deque<Call> &batch) {
+    const Call *latest[3] = {nullptr, nullptr, nullptr}; // Title, EntryName, Bar
+    const auto applyPending = [&] {
+        for (const Call *&call : latest) {
+            if (call != nullptr)
+                Apply(*call);
+            call = nullptr;
+        }
+    };
+    for (const Call &call : batch) {
+        if (call.kind == Call::Error || call.kind == Call::FirstPump) {
+            applyPending();
+            Apply(call);
+        } else {
+            latest[call.kind] = &call;
+        }
+    }
+    applyPending();
 }
 
 void ProgressRelay::Apply(const Call &call) {

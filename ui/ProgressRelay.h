@@ -4,11 +4,12 @@
 // (a whole block of data can take the library a quarter of a second).
 //
 // The run sees the relay as its ProgressView and calls it on the worker
-// thread. The relay hands every call to the window on the interface thread,
-// in the order the run made it, one batch a frame at most, so the window
-// paints a state the run really passed through and no earlier caption shows
-// after a later one. Bar moves that follow one another in the batch fold into
-// the last (the ones in between would never have reached the screen).
+// thread. The relay hands the calls to the window on the interface thread, in
+// the order the run made them, one batch a frame at most, so the window paints
+// a state the run really passed through and no earlier caption shows after a
+// later one. Within a batch, a title, entry name or bar position overtaken by
+// a later one of its kind (before the next error box) is not applied: nothing
+// paints inside a batch, so it would never have reached the screen.
 // ShowError blocks the worker until the window's box has been dismissed.
 // IsCancelRequested is answered at once from the worker: the window's abort
 // flag must be safe to read from any thread.
@@ -62,7 +63,13 @@ class ProgressRelay : public extract::ProgressView {
 
   private:
     struct Call {
-        enum Kind { Title, EntryName, Bar, Error, FirstPump } kind;
+        enum Kind {
+            Title,
+            EntryName,
+            Bar,
+            Error,
+            FirstPump
+        } kind; // the first three index ApplyLatest
         std::string text;
         int position = 0;
     };
@@ -73,6 +80,7 @@ class ProgressRelay : public extract::ProgressView {
     void WaitForTheStart();
     void OnPosted();
     void Deliver();
+    void ApplyLatest(const std::deque<Call> &batch);
     void Apply(const Call &call);
     bool Finished();
 
