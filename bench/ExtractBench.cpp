@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 #include "platform/Label.h"
 #include "platform/ProgressBar.h"
+#include "ui/ProgressRelay.h"
 #include <QApplication>
 #include <QWidget>
 
@@ -139,8 +140,9 @@ class BareView : public extract::ProgressView {
     PumpClock clock;
 };
 
-// A progress window built like the program's: two captions and the bar,
-// pumped by the run. Records the longest time between two pumps.
+// A progress window built like the program's: two captions and the bar, fed
+// through the relay by a run on a worker thread. Its clock counts deliveries
+// (calls reaching the window) and the longest time between two of them.
 class BenchView : public extract::ProgressView {
   public:
     BenchView() {
@@ -149,25 +151,15 @@ class BenchView : public extract::ProgressView {
         QCoreApplication::processEvents();
     }
     void SetTitle(const std::string &text) override {
-        const Clock::time_point start = Clock::now();
-        title_.SetText(text);
-        clock.AddUpdate(Clock::now() - start);
+        Delivered([&] { title_.SetText(text); });
     }
     void SetEntryName(const std::string &text) override {
-        const Clock::time_point start = Clock::now();
-        entry_.SetText(text);
-        clock.AddUpdate(Clock::now() - start);
+        Delivered([&] { entry_.SetText(text); });
     }
     void SetBarPosition(int position) override {
-        const Clock::time_point start = Clock::now();
-        bar_.SetPosition(position);
-        clock.AddUpdate(Clock::now() - start);
+        Delivered([&] { bar_.SetPosition(position); });
     }
-    void PumpEvents() override {
-        clock.BeforePump();
-        QCoreApplication::processEvents();
-        clock.AfterPump();
-    }
+    void PumpEvents() override {}
     bool IsCancelRequested() override { return false; }
     void ShowError(const std::string &text) override {
         std::fprintf(stderr, "error: %s\n", text.c_str());
@@ -175,11 +167,26 @@ class BenchView : public extract::ProgressView {
     PumpClock clock;
 
   private:
+    template <typename Update> void Delivered(Update update) {
+        clock.BeforePump();
+        update();
+        clock.AfterPump();
+    }
+
     QWidget window_;
     platform::Label title_{&window_, 8, 6, "Installing", platform::ArialFont(12, true), Qt::black};
     platform::Label entry_{&window_, 69, 44, "Filename:", platform::ArialFont(12, true), Qt::white};
     platform::ProgressBar bar_{&window_, QRect(10, 60, 305, 16), 0, 100, 0};
 };
+
+// The run as the program makes it: on a worker thread, through the relay.
+void RunExtraction(BenchView &view) {
+    ui::ProgressRelay relay(view);
+    relay.Run([](extract::ProgressView &worker) { extract::RunExtraction(worker); });
+}
+void RunExtraction(BareView &view) {
+    extract::RunExtraction(view);
+}
 
 long PeakKilobytesSoFar() {
     rusage usage{};
@@ -197,7 +204,7 @@ int Extract(View &view, const std::string &archive, const std::string &destinati
     config::InstallerState.DestinationFolder = destination;
     view.clock.Start();
     const Clock::time_point start = Clock::now();
-    extract::RunExtraction(view);
+    RunExtraction(view);
     const double seconds = Seconds(Clock::now() - start);
     const double gapMs = std::chrono::duration<double, std::milli>(view.clock.LongestGap()).count();
     const std::string report = std::to_string(seconds) + " " + std::to_string(gapMs) + " " +
@@ -341,8 +348,8 @@ int main(int argc, char **argv) {
         std::printf("%-15s median %.3f s, peak RSS %.1f MB", method.name, medians.back(),
                     worst.peakMegabytes);
         if (method.turns.front().pumps > 0)
-            std::printf(" (%.1f MB before the run), longest pump gap %.1f ms, %ld pumps"
-                        " taking up to %.3f s, other view calls up to %.3f s",
+            std::printf(" (%.1f MB before the run), longest gap %.1f ms between %ld pumps or"
+                        " deliveries taking up to %.3f s, other view calls up to %.3f s",
                         worst.baselineMegabytes, worst.longestGapMs, method.turns.front().pumps,
                         worst.secondsInPumps, worst.secondsInUpdates);
         std::printf("\n");

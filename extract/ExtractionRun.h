@@ -3,13 +3,12 @@
 // config::InstallerState.ArchivePath below config::InstallerState.DestinationFolder,
 // one entry at a time, and reports on a ProgressView.
 //
-// Runs synchronously on the user-interface thread and returns when the archive
-// has been closed, or at once when it does not open. On the view: the title
-// names the archive, then each volume as it is opened; the entry-name line
-// names each entry (its file name, without folders) before it is written; the
-// bar shows how much of the current entry has been written and stands at 0
-// after a normal end. Failures are shown with ShowError. A run that opened the
-// archive ends by setting the title to "Done!", which tells the window the run
+// Runs synchronously on the calling thread (the program's worker thread) and
+// returns when the archive has been closed, or at once when it does not open. On the view: the
+// title names the archive, then each volume as it is opened; the entry-name line names each entry
+// (its file name, without folders) before it is written; the bar shows how much of the current
+// entry has been written and stands at 0 after a normal end. Failures are shown with ShowError. A
+// run that opened the archive ends by setting the title to "Done!", which tells the window the run
 // is over; a run whose open failed leaves the title alone.
 //
 // Every failure the library reports is said, but for the user's own abort

@@ -1,7 +1,7 @@
 #pragma once
 // The two callbacks the extraction run registers with the library. Both run
-// on the user-interface thread, nested inside a library call of the run, and
-// report to RunState.View.
+// on the run's thread, nested inside a library call of the run, and report to
+// RunState.View.
 #include <string>
 
 namespace extract {

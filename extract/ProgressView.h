@@ -2,11 +2,13 @@
 // The one seam between the extraction run and the window that shows it.
 //
 // Who calls it: RunExtraction and the two library callbacks (OnProcessData,
-// OnChangeVolume), always on the user-interface thread, nested inside the
-// progress window's activation handler. How often: SetTitle once per run and
-// once per volume; SetEntryName and PumpEvents once per entry; SetBarPosition,
-// PumpEvents and IsCancelRequested once per block of unpacked data (the hot
-// path: implementations must not allocate there).
+// OnChangeVolume), all on the one thread that runs the run. The program runs
+// it on a worker thread and gives it a relay that carries each call to the
+// progress window on the user-interface thread; a view that is itself a
+// window is called on the user-interface thread. How often: SetTitle once per
+// run and once per volume; SetEntryName and PumpEvents once per entry;
+// SetBarPosition, PumpEvents and IsCancelRequested once per block of unpacked
+// data (the hot path: implementations must stay cheap there).
 #include <string>
 
 namespace extract {

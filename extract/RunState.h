@@ -1,7 +1,7 @@
 #pragma once
 // What the extraction run shares with the two library callbacks. The library
 // passes its callbacks no context, so this lives process-wide; only one run
-// exists at a time, on the user-interface thread. Every run sets each value
+// exists at a time, and only the thread that runs it touches these. Every run sets each value
 // before using it; the values outlive the run.
 #include "extract/ProgressView.h"
 

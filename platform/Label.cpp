@@ -10,7 +10,7 @@ namespace platform {
 
 Label::Label(QWidget *parent, int left, int top, const std::string &text, const QFont &font,
              QColor colour)
-    : QWidget(parent), colour_(colour), textThrottle_([this] { ShowText(); }) {
+    : QWidget(parent), colour_(colour) {
     setFont(font);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
@@ -23,7 +23,7 @@ void Label::SetText(const std::string &text) {
     if (text == text_)
         return;
     text_ = text;
-    textThrottle_.Request();
+    ShowText();
 }
 
 void Label::ShowText() {

@@ -2,8 +2,6 @@
 // A caption drawn straight onto whatever lies beneath it (transparent), on one
 // line, sized to its text unless given a fixed size. An ampersand marks the
 // next character as an accelerator (underlined); "&&" shows one ampersand.
-#include "PaintThrottle.h"
-
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -20,8 +18,8 @@ class Label : public QWidget {
           QColor colour);
 
     const std::string &Text() const { return text_; }
-    // The text is taken at once; a label whose text changes many times a
-    // frame shows the latest one at most a frame later.
+    // The text is taken and fitted at once and shows at the next repaint,
+    // together with whatever else of the window changed before it.
     void SetText(const std::string &text);
 
     QColor Colour() const { return colour_; }
@@ -60,7 +58,6 @@ class Label : public QWidget {
     int paintCount_ = 0;
     MouseHandler onMouseMove_;
     MouseHandler onMouseDown_;
-    PaintThrottle textThrottle_;
 };
 
 } // namespace platform

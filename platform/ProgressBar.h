@@ -2,11 +2,8 @@
 // A progress bar that takes a position the classic way: the low 16 bits of the
 // value as an unsigned number, anything above the maximum shown as full.
 //
-// It paints only from the event loop (never synchronously) and at most once a
-// frame, so a caller that moves it for every block of data pays for one paint
-// per frame, not one per move.
-#include "PaintThrottle.h"
-
+// It paints only from the event loop (never synchronously): moves made before
+// the next repaint cost one paint.
 #include <QWidget>
 
 namespace platform {
@@ -31,7 +28,6 @@ class ProgressBar : public QWidget {
     int maximum_;
     int position_ = 0;
     int shown_ = 0;
-    PaintThrottle throttle_;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "LabelButton.h"
+#include "ProgressRelay.h"
 #include "extract/ExtractionRun.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -29,8 +30,10 @@ TForm2::TForm2() {
     // and Enter or the space bar click it.
     Button1 = new TagButton("Cancel", this);
     Button1->setGeometry(152, 340, 75, 25);
+    // Default, not auto-default: an auto-default button stops being the
+    // default whenever it loses the focus, as when another window is shown.
     Button1->setDefault(true);
-    Button1->setAutoDefault(true);
+    Button1->setAutoDefault(false);
     QObject::connect(Button1, &QPushButton::clicked,
                      [this] { platform::Guard([this] { Button1Click(); }); });
 
@@ -63,7 +66,9 @@ void TForm2::FormActivate() {
         return;
     PendingRun = false;
     repaint();
-    extract::RunExtraction(*this);
+    // Returns when the run has ended; the window stays live meanwhile.
+    ProgressRelay relay(*this);
+    relay.Run([this](extract::ProgressView &view) { extract::RunExtraction(view, *Library); });
 }
 
 bool TForm2::FormKeyDown(int key, Qt::KeyboardModifiers) {

@@ -2,6 +2,7 @@
 // The progress window. Shown modally by "install"; its first activation after
 // each showing runs the extraction with the window as the run's view. It holds
 // the abort flag and closes itself once the run has set its title to "Done!".
+#include "extract/ArchiveLibrary.h"
 #include "extract/ProgressView.h"
 #include "platform/Form.h"
 #include "platform/Label.h"
@@ -10,12 +11,14 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 
 // A push button with an integer tag, the place where the abort flag lives.
+// The extraction's worker thread reads the tag, hence atomic.
 class TagButton : public QPushButton {
   public:
     using QPushButton::QPushButton;
-    int Tag = 0;
+    std::atomic<int> Tag = 0;
 };
 
 class TForm2 : public platform::Form, public extract::ProgressView {
@@ -34,6 +37,10 @@ class TForm2 : public platform::Form, public extract::ProgressView {
     // The abort flag CancelRequested: set for any non-zero tag of Button1.
     void SetCancelRequested(int value) { Button1->Tag = value; }
 
+    // The library the run goes through: the real one unless a test scripts
+    // another.
+    const extract::ArchiveLibrary *Library = &extract::UnrarLibrary();
+
     void FormShow() override;
     void FormActivate() override;
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
@@ -45,8 +52,9 @@ class TForm2 : public platform::Form, public extract::ProgressView {
     void Label1MouseMove();
     void Timer1Timer();
 
-    // The run's view. Called by the run on this thread, nested inside
-    // FormActivate; PumpEvents may run this window's own handlers.
+    // The run's view, on this window's thread: the run works on a thread of
+    // its own, started by FormActivate, and its calls reach these through a
+    // ProgressRelay. IsCancelRequested is safe to call from any thread.
     void SetTitle(const std::string &text) override;
     void SetEntryName(const std::string &text) override;
     void SetBarPosition(int position) override;

@@ -2,16 +2,23 @@
 // effect, the abort paths, the timer, a failed open and a second run.
 #include "WindowSet.h"
 #include "config/InstallerState.h"
+#include "extract/ArchiveLibrary.h"
+#include "platform/Application.h"
 #include "tests/support/TempDir.h"
 #include "ui/LabelButton.h"
+#include "ui/ProgressRelay.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 using config::InstallerState;
 using namespace testsupport;
@@ -134,6 +141,7 @@ TEST_F(ProgressWindowTest, LayoutAndResetSurfaces) {
     EXPECT_EQ(Form2->Button1->geometry(), QRect(152, 340, 75, 25));
     EXPECT_TRUE(Form2->Button1->isDefault());
     Form2->Show();
+    MoveOver(Form2->Image2, QPoint(1, 1)); // the pointer may rest on "abort" from an earlier test
     for (QWidget *surface :
          std::initializer_list<QWidget *>{Form2->Image2, Form2->ProgressBar1, Form2->Label_title,
                                           Form2->FileName, Form2->Label1}) {
@@ -143,4 +151,165 @@ TEST_F(ProgressWindowTest, LayoutAndResetSurfaces) {
         EXPECT_EQ(Form2->Label3->Colour(), ui::IdleColour);
     }
     Form2->hide();
+}
+
+// The run works on a thread of its own. A library that holds its first data
+// block until the test lets it go stands for one busy with a long block
+// (decompressing, or waiting for the disk) while the window must stay live.
+namespace {
+
+struct HeldLibrary {
+    static inline extract::ProcessDataProc runCallback = nullptr;
+    static inline std::atomic<bool> holding{false};
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<int> blocks{0};
+
+    static int HoldFirstBlock(unsigned char *block, int size) {
+        if (blocks++ == 0) {
+            holding = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return runCallback(block, size);
+    }
+    static void SetProcessDataProc(extract::ArchiveHandle handle, extract::ProcessDataProc proc) {
+        runCallback = proc;
+        extract::UnrarLibrary().SetProcessDataProc(handle, HoldFirstBlock);
+    }
+    static const extract::ArchiveLibrary &Table() {
+        static const extract::ArchiveLibrary table = [] {
+            extract::ArchiveLibrary t = extract::UnrarLibrary();
+            t.SetProcessDataProc = SetProcessDataProc;
+            return t;
+        }();
+        holding = false;
+        released = false;
+        blocks = 0;
+        return table;
+    }
+};
+
+class HeldRunTest : public ProgressWindowTest {
+  protected:
+    void SetUp() override {
+        ProgressWindowTest::SetUp();
+        Form2->Library = &HeldLibrary::Table();
+    }
+    void TearDown() override {
+        HeldLibrary::released = true;
+        Form2->Library = &extract::UnrarLibrary();
+        ProgressWindowTest::TearDown();
+    }
+    // Runs the action on this thread once the worker is held in the first block.
+    static void WhenHeld(std::function<void()> action) {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [poll, action] {
+            if (HeldLibrary::holding)
+                action();
+            else
+                QTimer::singleShot(1, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+    }
+};
+
+// Threads of this process running the extraction.
+int WorkerThreads() {
+    int count = 0;
+    for (const auto &task : fs::directory_iterator("/proc/self/task"))
+        count += ReadFile(task.path() / "comm") ==
+                 std::string(ui::ProgressRelay::WorkerThreadName) + "\n";
+    return count;
+}
+
+} // namespace
+
+TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
+    int paintsWhileHeld = 0;
+    bool flagWhileHeld = false;
+    WhenHeld([&] {
+        // The window answers the pointer and the key while the worker is held.
+        MoveOver(Form2->Image2, QPoint(1, 1));
+        const int before = Form2->Label3->PaintCount();
+        MoveOver(Form2->Label3);
+        QTest::qWait(50);
+        paintsWhileHeld = Form2->Label3->PaintCount() - before;
+        QTest::keyClick(Form2, Qt::Key_Escape);
+        flagWhileHeld = Form2->IsCancelRequested();
+        HeldLibrary::released = true;
+    });
+    Show();
+    EXPECT_GT(paintsWhileHeld, 0);
+    EXPECT_TRUE(flagWhileHeld);
+    EXPECT_EQ(Form2->Label3->Colour(), ui::HoverColour);
+    EXPECT_EQ(Form2->Label_title->Text(), "Done!");
+    // The held block was the first of a.txt: the run stopped there and the
+    // library removed the partial file; nothing after it was written.
+    EXPECT_EQ(HeldLibrary::blocks, 1);
+    EXPECT_FALSE(Extracted("a.txt"));
+    EXPECT_FALSE(Extracted("sub"));
+    EXPECT_TRUE(CapturedBoxes().empty());
+}
+
+TEST_F(HeldRunTest, CloseRequestDuringTheRunIsDroppedAndTheTimerClosesAfterDone) {
+    bool visibleAfterRequest = false;
+    WhenHeld([&] {
+        Form2->close(); // the window system's close request: no abort
+        QTest::qWait(50);
+        visibleAfterRequest = Form2->isVisible();
+        HeldLibrary::released = true;
+    });
+    const qint64 elapsed = Show();
+    EXPECT_TRUE(visibleAfterRequest);
+    EXPECT_GE(elapsed, 450); // closed by a tick, after "Done!"
+    EXPECT_EQ(Form2->Label_title->Text(), "Done!");
+    EXPECT_TRUE(Extracted("a.txt"));
+    EXPECT_TRUE(Extracted("sub/b.txt"));
+}
+
+TEST_F(ProgressWindowTest, ErrorBoxFromTheRunHoldsTheLibraryUntilDismissed) {
+    // Two volumes, the second missing: the volume callback raises the box.
+    source.Write("content/big.bin", std::string(300000, 'x'));
+    ASSERT_TRUE(RunRar(source / "content", "a -m0 -v100k '" + source / "vol.rar" + "' big.bin"));
+    InstallerState.ArchivePath = source.Str() + "/vol.part1.rar";
+    fs::remove(source.Path() / "vol.part2.rar");
+    std::vector<std::string> titlesWhileUp;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRecord &box) {
+        CapturedBoxes().push_back(box);
+        // The worker waits in the library's callback: nothing it does after
+        // the box can reach the window while the box is up.
+        QTest::qWait(100);
+        titlesWhileUp.push_back(Form2->Label_title->Text());
+    });
+    Show();
+    // The library follows the missing volume with an open error of its own.
+    ASSERT_EQ(CapturedBoxes().size(), 2u);
+    EXPECT_EQ(CapturedBoxes()[0].text,
+              "Can't find file " + source.Str() + "/vol.part2.rar.\rProcess stopped...");
+    EXPECT_EQ(CapturedBoxes()[1].text, "Volume open error");
+    EXPECT_EQ(titlesWhileUp, std::vector<std::string>(2, "Installing - (vol.part1.rar)"));
+    EXPECT_EQ(Form2->Label_title->Text(), "Done!"); // the run ended after OK
+    EXPECT_FALSE(Extracted("big.bin"));
+}
+
+TEST_F(HeldRunTest, QuitDuringTheRunStopsItAndLeavesNoThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int workersDuringRun = 0;
+            WhenHeld([&] {
+                workersDuringRun = WorkerThreads();
+                platform::Application::Instance()->Terminate();
+                QTest::qWait(20);
+                HeldLibrary::released = true;
+            });
+            Show();
+            const bool stopped = !Extracted("a.txt") && !Extracted("sub");
+            const int workersAfter = WorkerThreads();
+            const int exitCode = platform::Application::Instance()->Run();
+            std::fprintf(stderr, "workers: %d during the run, %d after; stopped %d; exit %d\n",
+                         workersDuringRun, workersAfter, stopped, exitCode);
+            std::exit(workersDuringRun == 1 && workersAfter == 0 && stopped ? exitCode : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

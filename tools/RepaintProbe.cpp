@@ -1,0 +1,280 @@
+// Watches one installation on an X display the way a person sees it, from
+// outside the program, through the X server's damage reports on the progress
+// window (every repaint that reaches the screen).
+//
+//   qvx_repaint_probe click OK_X OK_Y
+//     Clicks "ok" in the folder selection window, waits for the progress
+//     window and times its repaints until it goes away. Meanwhile it moves the
+//     pointer onto "abort" and off it again, and times how long the caption
+//     takes to change colour on screen.
+//   qvx_repaint_probe frames FILE
+//     Prints "ready" once it watches, then writes the progress window's
+//     picture (width, height as two 32-bit numbers, then 0xRRGGBB 32-bit
+//     pixels) after every repaint to FILE until the window goes away.
+//
+// "click" prints one line of key=value figures (milliseconds from the click):
+//   shown      the progress window mapped
+//   done       the last change of its title line ("Done!" drawn)
+//   repaints   damage reports between shown and done
+//   max_gap    the longest time between two of them
+//   pointer_n, pointer_median, pointer_max   pointer move to repaint
+//   pointer_missed   moves not answered before the next one
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+// Progress window geometry, relative to its top left corner.
+constexpr XRectangle TitleRect{8, 6, 300, 16};
+constexpr XRectangle AbortRect{274, 84, 30, 15};
+constexpr int AbortX = 289, AbortY = 91;
+constexpr int RestX = 150, RestY = 92; // on the picture: a reset surface
+constexpr unsigned long HoverPixel = 0xFFBEBE;
+constexpr double PointerPeriodMs = 200;
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+bool Intersects(const XRectangle &a, int x, int y, int w, int h) {
+    return a.x < x + w && x < a.x + a.width && a.y < y + h && y < a.y + a.height;
+}
+
+struct Probe {
+    Display *display = nullptr;
+    int damageEvent = 0;
+    Window window = 0;
+    int originX = 0, originY = 0;
+    double clickAt = 0, shownAt = -1, titleChangedAt = -1;
+    std::uint64_t titleHash = 0;
+    std::vector<double> repaints;
+    // Pointer measurement: which state the last move asked for, and since when.
+    bool wantHover = false;
+    double movedAt = -1;
+    bool answered = true;
+    int missed = 0;
+    std::vector<double> pointerLatencies;
+    std::ofstream *frames = nullptr; // "frames": every repaint's picture goes here
+
+    void WriteFrame() {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            return;
+        XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        const std::uint32_t size[2] = {static_cast<std::uint32_t>(attributes.width),
+                                       static_cast<std::uint32_t>(attributes.height)};
+        frames->write(reinterpret_cast<const char *>(size), sizeof size);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) {
+                const std::uint32_t pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                frames->write(reinterpret_cast<const char *>(&pixel), sizeof pixel);
+            }
+        XDestroyImage(image);
+    }
+
+    std::uint64_t HashOf(const XRectangle &r) {
+        XImage *image = XGetImage(display, window, r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                hash = (hash ^ XGetPixel(image, x, y)) * 1099511628211ull;
+        XDestroyImage(image);
+        return hash;
+    }
+
+    bool AbortShowsHover() {
+        const XRectangle &r = AbortRect;
+        XImage *image = XGetImage(display, window, r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        bool hover = false;
+        for (int y = 0; y < r.height && !hover; ++y)
+            for (int x = 0; x < r.width && !hover; ++x)
+                hover = (XGetPixel(image, x, y) & 0xFFFFFF) == HoverPixel;
+        XDestroyImage(image);
+        return hover;
+    }
+
+    void MovePointer() {
+        // A move still unanswered counts as missed, with the time waited so
+        // far as its (lower-bound) latency.
+        if (!answered) {
+            ++missed;
+            pointerLatencies.push_back(NowMs() - movedAt);
+        }
+        wantHover = !wantHover;
+        const int x = originX + (wantHover ? AbortX : RestX);
+        const int y = originY + (wantHover ? AbortY : RestY);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+        movedAt = NowMs();
+        answered = false;
+    }
+
+    void OnMapped(Window mapped) {
+        char *name = nullptr;
+        if (!XFetchName(display, mapped, &name) || !name)
+            return;
+        const bool progress = std::strcmp(name, "Installing") == 0;
+        XFree(name);
+        if (!progress || window)
+            return;
+        window = mapped;
+        shownAt = NowMs();
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY,
+                              &child);
+        XDamageCreate(display, window, XDamageReportRawRectangles);
+        titleHash = HashOf(TitleRect);
+        titleChangedAt = shownAt;
+    }
+
+    void OnDamage(const XDamageNotifyEvent &event) {
+        const double at = NowMs();
+        repaints.push_back(at);
+        if (frames) {
+            WriteFrame();
+            return;
+        }
+        const XRectangle &a = event.area;
+        if (Intersects(TitleRect, a.x, a.y, a.width, a.height)) {
+            const std::uint64_t hash = HashOf(TitleRect);
+            if (hash != titleHash) {
+                titleHash = hash;
+                titleChangedAt = at;
+            }
+        }
+        if (!answered && Intersects(AbortRect, a.x, a.y, a.width, a.height) &&
+            AbortShowsHover() == wantHover) {
+            pointerLatencies.push_back(at - movedAt);
+            answered = true;
+        }
+    }
+};
+
+// The window may go away between a damage report and the image read.
+int IgnoreXErrors(Display *, XErrorEvent *) {
+    return 0;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void PrintFigures(const Probe &probe) {
+    // Repaints up to the one that drew the final title; the last pointer move
+    // may still be waiting when the window goes, which is not a miss.
+    double maxGap = 0, last = probe.shownAt;
+    int counted = 0;
+    for (double at : probe.repaints) {
+        if (at > probe.titleChangedAt)
+            break;
+        maxGap = std::max(maxGap, at - last);
+        last = at;
+        ++counted;
+    }
+    const double maxPointer =
+        probe.pointerLatencies.empty()
+            ? 0
+            : *std::max_element(probe.pointerLatencies.begin(), probe.pointerLatencies.end());
+    std::printf("shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu pointer_median=%.1f "
+                "pointer_max=%.1f pointer_missed=%d\n",
+                probe.shownAt - probe.clickAt, probe.titleChangedAt - probe.clickAt, counted,
+                maxGap, probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
+                probe.missed);
+}
+
+// Handles the server's events until the progress window goes away, moving
+// the pointer on schedule while it is up ("click" mode).
+void Watch(Probe &probe, bool movePointer) {
+    Display *display = probe.display;
+    double nextMove = -1;
+    for (;;) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify) {
+                probe.OnMapped(event.xmap.window);
+                if (probe.window && nextMove < 0)
+                    nextMove = probe.shownAt + PointerPeriodMs / 2;
+            } else if (event.type == UnmapNotify && probe.window &&
+                       event.xunmap.window == probe.window) {
+                return;
+            } else if (event.type == probe.damageEvent + XDamageNotify) {
+                probe.OnDamage(reinterpret_cast<XDamageNotifyEvent &>(event));
+            }
+        }
+        if (movePointer && probe.window && NowMs() >= nextMove) {
+            probe.MovePointer();
+            nextMove += PointerPeriodMs;
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        const int wait =
+            movePointer && probe.window ? std::max(1, static_cast<int>(nextMove - NowMs())) : 50;
+        poll(&fd, 1, wait);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const bool click = argc == 4 && std::strcmp(argv[1], "click") == 0;
+    const bool frames = argc == 3 && std::strcmp(argv[1], "frames") == 0;
+    if (!click && !frames) {
+        std::fprintf(stderr, "usage: %s click OK_X OK_Y | frames FILE\n", argv[0]);
+        return 2;
+    }
+    Probe probe;
+    probe.display = XOpenDisplay(nullptr);
+    int damageError = 0, major = 0, minor = 0, xtestEvent = 0, xtestError = 0;
+    if (!probe.display || !XDamageQueryExtension(probe.display, &probe.damageEvent, &damageError) ||
+        !XTestQueryExtension(probe.display, &xtestEvent, &xtestError, &major, &minor)) {
+        std::fprintf(stderr, "probe: no display with DAMAGE and XTEST\n");
+        return 1;
+    }
+    Display *display = probe.display;
+    XSetErrorHandler(IgnoreXErrors);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::ofstream out;
+    if (frames) {
+        out.open(argv[2], std::ios::binary);
+        probe.frames = &out;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    } else {
+        XTestFakeMotionEvent(display, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+        XSync(display, False);
+        probe.clickAt = NowMs();
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+    Watch(probe, click);
+    if (click)
+        PrintFigures(probe);
+    XCloseDisplay(display);
+    return 0;
+}

@@ -1,0 +1,185 @@
+#include "ProgressRelay.h"
+
+#include "platform/Application.h"
+
+#include <QCoreApplication>
+#include <pthread.h>
+#include <thread>
+
+namespace ui {
+
+ProgressRelay::ProgressRelay(extract::ProgressView &window)
+    : window_(window), pacing_([this] { Deliver(); }) {}
+
+void ProgressRelay::Run(const std::function<void(extract::ProgressView &)> &run) {
+    {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+        finished_ = false;
+        pumped_ = false;
+        failure_ = nullptr;
+    }
+    stopping_ = false;
+    std::thread worker([this, &run] {
+        pthread_setname_np(pthread_self(), WorkerThreadName);
+        std::exception_ptr failure;
+        try {
+            run(*this);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+        finished_ = true;
+        answered_.notify_all();
+        // Wakes the interface thread's loop below.
+        QMetaObject::invokeMethod(
+            &context_, [] {}, Qt::QueuedConnection);
+    });
+    WaitForTheStart();
+    platform::Application *app = platform::Application::Instance();
+    while (!Finished()) {
+        // A quit stops the run at its next data block, as an abort would.
+        if (app != nullptr && app->Terminated())
+            stopping_ = true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    // The last calls ("Done!" among them) show now, not a frame later.
+    Deliver();
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+void ProgressRelay::WaitForTheStart() {
+    {
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [this] {
+            return finished_ || (!calls_.empty() && (calls_.back().kind == Call::FirstPump ||
+                                                     calls_.back().kind == Call::Error));
+        });
+    }
+    Deliver();
+}
+
+bool ProgressRelay::Finished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+void ProgressRelay::SetTitle(const std::string &text) {
+    std::unique_lock lock(mutex_);
+    Queue({Call::Title, text}, lock);
+}
+
+void ProgressRelay::SetEntryName(const std::string &text) {
+    std::unique_lock lock(mutex_);
+    Queue({Call::EntryName, text}, lock);
+}
+
+void ProgressRelay::SetBarPosition(int position) {
+    std::unique_lock lock(mutex_);
+    if (!calls_.empty() && calls_.back().kind == Call::Bar) {
+        calls_.back().position = position;
+        return;
+    }
+    Queue({Call::Bar, {}, position}, lock);
+}
+
+bool ProgressRelay::IsCancelRequested() {
+    return stopping_ || window_.IsCancelRequested();
+}
+
+void ProgressRelay::ShowError(const std::string &text) {
+    WaitForAnswer({Call::Error, text});
+}
+
+void ProgressRelay::PumpEvents() {
+    {
+        std::lock_guard lock(mutex_);
+        if (pumped_)
+            return;
+        pumped_ = true;
+    }
+    WaitForAnswer({Call::FirstPump});
+}
+
+// Queues a call and blocks the worker until the interface thread has
+// answered it.
+void ProgressRelay::WaitForAnswer(Call call) {
+    std::unique_lock lock(mutex_);
+    Queue(std::move(call), lock);
+    const std::uint64_t ticket = ++waitingCalls_;
+    answered_.notify_all(); // the start may be waiting for this call
+    answered_.wait(lock, [&] { return answeredCalls_ >= ticket; });
+}
+
+void ProgressRelay::Answer() {
+    {
+        std::lock_guard lock(mutex_);
+        ++answeredCalls_;
+    }
+    answered_.notify_all();
+}
+
+// One posted wake-up at a time: calls queued before the interface thread has
+// taken it ride along.
+void ProgressRelay::Queue(Call call, std::unique_lock<std::mutex> &) {
+    calls_.push_back(std::move(call));
+    if (posted_)
+        return;
+    posted_ = true;
+    QMetaObject::invokeMethod(
+        &context_, [this] { OnPosted(); }, Qt::QueuedConnection);
+}
+
+void ProgressRelay::OnPosted() {
+    {
+        std::lock_guard lock(mutex_);
+        posted_ = false;
+    }
+    pacing_.Request();
+}
+
+// Hands the calls queued so far to the window, in order. Calls the worker
+// queues meanwhile wait for the next frame, so a fast run cannot keep the
+// interface thread here. An error box's own event loop may try to deliver
+// again: the worker is waiting for that box, so nothing can be missed.
+void ProgressRelay::Deliver() {
+    if (delivering_)
+        return;
+    delivering_ = true;
+    std::deque<Call> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(calls_);
+    }
+    for (const Call &call : batch)
+        Apply(call);
+    delivering_ = false;
+}
+
+void ProgressRelay::Apply(const Call &call) {
+    switch (call.kind) {
+    case Call::Title:
+        platform::Guard([&] { window_.SetTitle(call.text); });
+        break;
+    case Call::EntryName:
+        platform::Guard([&] { window_.SetEntryName(call.text); });
+        break;
+    case Call::Bar:
+        platform::Guard([&] { window_.SetBarPosition(call.position); });
+        break;
+    case Call::Error:
+        if (!stopping_)
+            platform::Guard([&] { window_.ShowError(call.text); });
+        Answer();
+        break;
+    case Call::FirstPump:
+        QCoreApplication::processEvents();
+        Answer();
+        break;
+    }
+}
+
+} // namespace ui
