@@ -39,11 +39,23 @@ def white(p):
     return p == 0xFFFFFF
 
 
-# Past the end of "Installing" in the title strip: only the volume's name
-# ("Installing - (data.part1.rar)") draws here. Past the end of the first
-# "Filename:": only an entry name longer than it draws here.
+def painted(frame):
+    """The window shows its own picture (its light grey frame), not yet what
+    lay beneath it before its first paint."""
+    width, pixels = frame
+    return pixels[50 * width] == 0xC0C0C0
+
+
+# Where "Installing" ends in the title strip ("Done!" is shorter), and past
+# it, where only a volume's name ("Installing - (data.part1.rar)") draws.
+# Past the end of the first "Filename:": only an entry name longer than it.
+TITLE_END = (50, 6, 20, 15)
 TITLE_TAIL = (80, 6, 150, 15)
 ENTRY_TAIL = (130, 44, 180, 15)
+
+
+def title_is_installing(frame):
+    return count(frame, TITLE_END, dark) > 10 and count(frame, TITLE_TAIL, dark) == 0
 
 
 class ProgressFrames(ReleaseCase):
@@ -77,13 +89,13 @@ class ProgressFrames(ReleaseCase):
         self.screen.click(*self.at(145 + 38, 93 + 284))  # ok
         self.assertEqual(probe.wait(60), 0)
 
-        frames = read_frames(frames_path)
+        frames = [f for f in read_frames(frames_path) if painted(f)]
         with_entry = [f for f in frames if count(f, ENTRY_TAIL, white) > 10]
         self.assertTrue(with_entry, "no frame showed the entry name")
         for index, frame in enumerate(with_entry):
             with self.subTest(frame=index):
-                self.assertGreater(count(frame, TITLE_TAIL, dark), 10,
-                                   "entry name shown beside the title \"Installing\"")
+                self.assertFalse(title_is_installing(frame),
+                                 "entry name shown beside the title \"Installing\"")
         self.assertTrue(os.path.exists(os.path.join(self.folder, "target", FIRST_ENTRY)))
 
 
