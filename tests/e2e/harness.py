@@ -179,7 +179,9 @@ class ReleaseCase(unittest.TestCase):
         with extra environment variables if given."""
         self.log = open(os.path.join(self.folder, "program.log"), "ab")
         try:
-            self.main = self.launch(env)
+            self.main = self.launch(lambda: subprocess.Popen(
+                [os.path.join(self.release, "qvx-installer")], cwd=self.folder,
+                env={**self.screen.env(), **env}, stdout=self.log, stderr=self.log))
         except AssertionError:
             with open(os.path.join(self.folder, "program.log"), "rb") as f:
                 raise AssertionError(f"main window did not appear; exit {self.proc.poll()}; "
@@ -189,14 +191,13 @@ class ReleaseCase(unittest.TestCase):
         self.origin = self.screen.geometry(self.main)[:2]
         return self.main
 
-    def launch(self, env):
-        """Starts the program and waits for its main window; starts it again
-        when it ended because the display refused its connection."""
+    def launch(self, start_program):
+        """Starts the program (start_program() returns its process, writing to
+        self.log) and waits for its main window; starts it again when it ended
+        because the display refused its connection."""
         for attempt in range(DISPLAY_ATTEMPTS):
             offset = os.path.getsize(self.log.name)
-            self.proc = subprocess.Popen([os.path.join(self.release, "qvx-installer")],
-                                         cwd=self.folder, env={**self.screen.env(), **env},
-                                         stdout=self.log, stderr=self.log)
+            self.proc = start_program()
             deadline = time.time() + 10
             while self.proc.poll() is None and time.time() < deadline:
                 found = self.screen.xdotool("search", "--onlyvisible", "--name",
