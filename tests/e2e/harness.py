@@ -174,14 +174,19 @@ class ReleaseCase(unittest.TestCase):
             f.write(data if isinstance(data, bytes) else data.encode())
         return path
 
-    def start(self, **env):
+    def start(self, user=None, **env):
         """Starts the program from the test folder (its current directory),
-        with extra environment variables if given."""
+        with extra environment variables if given, as the given user id if
+        given (the test folder is then opened to everyone)."""
         self.log = open(os.path.join(self.folder, "program.log"), "ab")
+        if user is not None:
+            for folder in (self.folder, self.release):
+                os.chmod(folder, 0o755)
         try:
             self.main = self.launch(lambda: subprocess.Popen(
                 [os.path.join(self.release, "qvx-installer")], cwd=self.folder,
-                env={**self.screen.env(), **env}, stdout=self.log, stderr=self.log))
+                env={**self.screen.env(), **env}, stdout=self.log, stderr=self.log,
+                user=user, group=user, extra_groups=[] if user is not None else None))
         except AssertionError:
             with open(os.path.join(self.folder, "program.log"), "rb") as f:
                 raise AssertionError(f"main window did not appear; exit {self.proc.poll()}; "

@@ -1,6 +1,5 @@
 """Every message box stands centred on the screen at the size it is shown at."""
 import os
-import socket
 import time
 import unittest
 
@@ -51,12 +50,11 @@ class MessageBoxes(ReleaseCase):
         time.sleep(0.3)
 
     def test_failure_report_and_error_box(self):
-        # A socket is a file that no one can open for reading.
-        held = socket.socket(socket.AF_UNIX)
-        held.bind(os.path.join(self.release, "held.nfo"))
-        self.addCleanup(held.close)
+        # A text file that exists but that the program may not read (as root
+        # it runs as an ordinary user for this, since root reads anything).
+        os.chmod(self.write("held.nfo", "secret"), 0)
         self.write("install.ini", "[FLAGS]\nNFOFILE=held.nfo\nSOURCE=absent.rar\n")
-        self.start()
+        self.start(user=65534 if os.geteuid() == 0 else None)
 
         self.screen.click(*self.at(259, 442))  # .nfo
         self.assert_centred_then_dismiss(self.box(TITLE), "failure-report.png")
