@@ -14,9 +14,10 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <thread>
 
 using config::InstallerState;
@@ -225,14 +226,16 @@ class HeldRunTest : public ProgressWindowTest {
     }
     // Runs the action on this thread once the worker is held in the first block.
     static void WhenHeld(std::function<void()> action) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll, action] {
-            if (HeldLibrary::holding)
-                action();
-            else
-                QTimer::singleShot(1, *poll);
-        };
-        QTimer::singleShot(0, *poll);
+        auto *poll = new QTimer(Form2);
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, [poll, action] {
+            if (!HeldLibrary::holding)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start();
     }
 };
 
@@ -332,7 +335,9 @@ TEST_F(HeldRunTest, QuitDuringTheRunStopsItAndLeavesNoThread) {
             const int exitCode = platform::Application::Instance()->Run();
             std::fprintf(stderr, "workers: %d during the run, %d after; stopped %d; exit %d\n",
                          workersDuringRun, workersAfter, stopped, exitCode);
-            std::exit(workersDuringRun == 1 && workersAfter == 0 && stopped ? exitCode : 1);
+            // Ends without the clean-up of a process whose windows are still up.
+            std::fflush(stderr);
+            std::_Exit(workersDuringRun == 1 && workersAfter == 0 && stopped ? exitCode : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
