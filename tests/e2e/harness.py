@@ -11,6 +11,29 @@ BUILD = os.environ.get("QVX_BUILD_DIR", os.path.join(os.path.dirname(__file__), 
 PROGRAM = os.path.join(BUILD, "qvx-installer")
 SCREEN_W, SCREEN_H = 1024, 768
 
+# A busy Xvfb refuses a connection now and then when clients come and go
+# quickly; a client refused that way is started again, a few times at most.
+DISPLAY_ATTEMPTS = 5
+REFUSED = ("could not connect to display", "can't open display", "cannot open display",
+           "unable to open x server")
+
+
+def refused_display(output):
+    """Whether a client's output says the X server refused its connection."""
+    text = (output.decode(errors="replace") if isinstance(output, bytes) else output).lower()
+    return any(sign in text for sign in REFUSED)
+
+
+def run_x_client(command, **kwargs):
+    """subprocess.run with the output captured, again while the display
+    refuses the connection."""
+    for attempt in range(DISPLAY_ATTEMPTS):
+        result = subprocess.run(command, capture_output=True, **kwargs)
+        if result.returncode == 0 or not refused_display(result.stderr):
+            return result
+        time.sleep(0.1 * (attempt + 1))
+    return result
+
 
 class Screen:
     """One Xvfb server for a test case."""
@@ -38,7 +61,7 @@ class Screen:
         return env
 
     def xdotool(self, *args, check=True):
-        result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True)
+        result = run_x_client(["xdotool", *args], env=self.env(), text=True)
         if check and result.returncode != 0:
             raise RuntimeError(f"xdotool {args} failed: {result.stderr}")
         return result.stdout.strip()
@@ -94,12 +117,12 @@ class Screen:
 
     def grab(self):
         """The whole screen as an RGB image (width, height, bytes)."""
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                              env=self.env(), capture_output=True, check=True).stdout
+        data = run_x_client(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                            env=self.env(), check=True).stdout
         return Image(SCREEN_W, SCREEN_H, data)
 
     def save(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True)
+        run_x_client(["import", "-window", "root", path], env=self.env(), check=True)
 
     def close(self):
         self.proc.terminate()
@@ -159,11 +182,11 @@ class ReleaseCase(unittest.TestCase):
         if user is not None:
             for folder in (self.folder, self.release):
                 os.chmod(folder, 0o755)
-        self.proc = subprocess.Popen([os.path.join(self.release, "qvx-installer")], cwd=self.folder,
-                                     env={**self.screen.env(), **env}, stdout=self.log, stderr=self.log,
-                                     user=user, group=user, extra_groups=[] if user is not None else None)
         try:
-            self.main = self.screen.wait_for_window("QVX-Installer v1.0")
+            self.main = self.launch(lambda: subprocess.Popen(
+                [os.path.join(self.release, "qvx-installer")], cwd=self.folder,
+                env={**self.screen.env(), **env}, stdout=self.log, stderr=self.log,
+                user=user, group=user, extra_groups=[] if user is not None else None))
         except AssertionError:
             with open(os.path.join(self.folder, "program.log"), "rb") as f:
                 raise AssertionError(f"main window did not appear; exit {self.proc.poll()}; "
@@ -172,6 +195,27 @@ class ReleaseCase(unittest.TestCase):
         time.sleep(0.3)
         self.origin = self.screen.geometry(self.main)[:2]
         return self.main
+
+    def launch(self, start_program):
+        """Starts the program (start_program() returns its process, writing to
+        self.log) and waits for its main window; starts it again when it ended
+        because the display refused its connection."""
+        for attempt in range(DISPLAY_ATTEMPTS):
+            offset = os.path.getsize(self.log.name)
+            self.proc = start_program()
+            deadline = time.time() + 10
+            while self.proc.poll() is None and time.time() < deadline:
+                found = self.screen.xdotool("search", "--onlyvisible", "--name",
+                                            "^QVX-Installer v1\\.0$", check=False)
+                if found:
+                    return found.split()[0]
+                time.sleep(0.05)
+            with open(self.log.name, "rb") as f:
+                f.seek(offset)
+                refused = self.proc.poll() is not None and refused_display(f.read())
+            if not refused or attempt + 1 == DISPLAY_ATTEMPTS:
+                break
+        raise AssertionError("main window did not appear")
 
     def at(self, x, y):
         """Screen position of a point of the main window's client area."""

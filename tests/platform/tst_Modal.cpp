@@ -2,6 +2,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
+#include "tests/support/FreshProcess.h"
 
 #include <QTest>
 #include <QTimer>
@@ -169,15 +170,16 @@ TEST_F(ModalTest, ErrorBoxAndWarningRecords) {
     EXPECT_EQ(platform::DisplayedLines("a\rb\r\nc\nd"), "a\nb\nc\nd");
 }
 
-// Kept last in this file: it ends the application's loops for good.
-TEST_F(ModalTest, ZzQuitWhileModalEndsBothLoops) {
-    Application *app = Application::Instance();
-    ProbeForm dialog(&log, "dialog");
-    ASSERT_EQ(app->MainForm(), &mainWindow);
-    mainWindow.Show();
-    dialog.onActivate = [&] { Later(10, [&] { mainWindow.Close(); }); };
-    EXPECT_EQ(dialog.ShowModal(), platform::mrCancel);
-    EXPECT_TRUE(app->Terminated());
-    EXPECT_EQ(app->Run(), 0); // the outer loop ends at once
-    mainWindow.hide();
+// In a fresh process: it ends the application's loops for good.
+TEST_F(ModalTest, QuitWhileModalEndsBothLoops) {
+    testsupport::InFreshProcess([this] {
+        Application *app = Application::Instance();
+        ProbeForm dialog(&log, "dialog");
+        ASSERT_EQ(app->MainForm(), &mainWindow);
+        mainWindow.Show();
+        dialog.onActivate = [&] { Later(10, [&] { mainWindow.Close(); }); };
+        EXPECT_EQ(dialog.ShowModal(), platform::mrCancel);
+        EXPECT_TRUE(app->Terminated());
+        EXPECT_EQ(app->Run(), 0); // the outer loop ends at once
+    });
 }

@@ -3,6 +3,7 @@
 #include "WindowSet.h"
 #include "config/InstallerState.h"
 #include "platform/SystemServices.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/LabelButton.h"
 #include "ui/Unit1.h"
@@ -34,37 +35,39 @@ class MainWindowTest : public WindowSetTest {
 
 } // namespace
 
-// Kept first: the very first colour is the initial grey, not IdleColour.
-TEST_F(MainWindowTest, AGeometryAndInitialColours) {
-    EXPECT_EQ(Form1->size(), QSize(511, 462));
-    EXPECT_EQ(Form1->Caption(), "QVX-Installer");
-    EXPECT_EQ(Form1->windowTitle(), "QVX-Installer v1.0");
-    EXPECT_EQ(Form1->Image1->geometry(), QRect(0, 0, 512, 463));
-    const struct {
-        platform::Label *label;
-        QRect geometry;
-        const char *caption;
-    } rows[] = {{Form1->lbl_install, {144, 435, 34, 15}, "install"},
-                {Form1->Label3, {249, 435, 21, 15}, ".nfo"},
-                {Form1->Label4, {347, 435, 19, 15}, ".diz"},
-                {Form1->Label5, {446, 435, 21, 15}, "quit"}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.caption);
-        EXPECT_EQ(row.label->geometry(), row.geometry);
-        EXPECT_EQ(row.label->Text(), row.caption);
-        EXPECT_EQ(row.label->Colour(), InitialGrey);
-        EXPECT_EQ(row.label->font().family(), "Liberation Sans");
-        EXPECT_TRUE(row.label->font().bold());
-        EXPECT_EQ(row.label->font().pixelSize(), 12);
-        // The caption fits the width the window reserves for it.
-        EXPECT_LE(QFontMetrics(row.label->font()).horizontalAdvance(row.caption),
-                  row.geometry.width() + 1);
-    }
-    EXPECT_EQ(Form1->lbl_title_main->pos(), QPoint(115, 6));
-    EXPECT_EQ(Form1->lbl_title_sub->pos(), QPoint(115, 18));
-    EXPECT_TRUE(Form1->lbl_title_main->font().bold());
-    EXPECT_FALSE(Form1->lbl_title_sub->font().bold());
-    EXPECT_EQ(Form1->lbl_title_main->font().pixelSize(), 11);
+// In a fresh process: the very first colour is the initial grey, not IdleColour.
+TEST_F(MainWindowTest, GeometryAndInitialColours) {
+    testsupport::InFreshProcess([&] {
+        EXPECT_EQ(Form1->size(), QSize(511, 462));
+        EXPECT_EQ(Form1->Caption(), "QVX-Installer");
+        EXPECT_EQ(Form1->windowTitle(), "QVX-Installer v1.0");
+        EXPECT_EQ(Form1->Image1->geometry(), QRect(0, 0, 512, 463));
+        const struct {
+            platform::Label *label;
+            QRect geometry;
+            const char *caption;
+        } rows[] = {{Form1->lbl_install, {144, 435, 34, 15}, "install"},
+                    {Form1->Label3, {249, 435, 21, 15}, ".nfo"},
+                    {Form1->Label4, {347, 435, 19, 15}, ".diz"},
+                    {Form1->Label5, {446, 435, 21, 15}, "quit"}};
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.caption);
+            EXPECT_EQ(row.label->geometry(), row.geometry);
+            EXPECT_EQ(row.label->Text(), row.caption);
+            EXPECT_EQ(row.label->Colour(), InitialGrey);
+            EXPECT_EQ(row.label->font().family(), "Liberation Sans");
+            EXPECT_TRUE(row.label->font().bold());
+            EXPECT_EQ(row.label->font().pixelSize(), 12);
+            // The caption fits the width the window reserves for it.
+            EXPECT_LE(QFontMetrics(row.label->font()).horizontalAdvance(row.caption),
+                      row.geometry.width() + 1);
+        }
+        EXPECT_EQ(Form1->lbl_title_main->pos(), QPoint(115, 6));
+        EXPECT_EQ(Form1->lbl_title_sub->pos(), QPoint(115, 18));
+        EXPECT_TRUE(Form1->lbl_title_main->font().bold());
+        EXPECT_FALSE(Form1->lbl_title_sub->font().bold());
+        EXPECT_EQ(Form1->lbl_title_main->font().pixelSize(), 11);
+    });
 }
 
 TEST_F(MainWindowTest, HoverResetAndTitleLinesThatChangeNothing) {

@@ -10,14 +10,14 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <thread>
 
 using config::InstallerState;
@@ -37,14 +37,31 @@ class ProgressWindowTest : public WindowSetTest {
         InstallerState.DestinationFolder = destination.Str();
     }
 
-    // Shows the window as "install" does; returns how long the showing took.
-    qint64 Show() {
+    // One tick of the window's 500 ms timer, seen after the window's own
+    // handler ran: the title it found and whether the window is closing.
+    struct Tick {
+        std::string title;
+        bool closing = false;
+    };
+
+    // Shows the window as "install" does; returns the timer's ticks during
+    // the showing.
+    std::vector<Tick> Show() {
         Form2->ProgressBar1->SetPosition(0);
         Form2->SetCancelRequested(0);
-        QElapsedTimer clock;
-        clock.start();
+        std::vector<Tick> ticks;
+        const auto watch = QObject::connect(Form2->Timer1, &QTimer::timeout, [&ticks] {
+            ticks.push_back(
+                {Form2->Label_title->Text(), Form2->GetModalResult() != platform::mrNone});
+        });
         Form2->ShowModal();
-        return clock.elapsed();
+        QObject::disconnect(watch);
+        return ticks;
+    }
+
+    // The showing ended at a tick of the timer that found "Done!", not at once.
+    static bool ClosedByATickAfterDone(const std::vector<Tick> &ticks) {
+        return !ticks.empty() && ticks.back().closing && ticks.back().title == "Done!";
     }
     bool Extracted(const std::string &name) const { return fs::exists(destination.Path() / name); }
 
@@ -55,7 +72,7 @@ class ProgressWindowTest : public WindowSetTest {
 } // namespace
 
 TEST_F(ProgressWindowTest, RunCompletesAndTheTimerClosesOnDone) {
-    const qint64 elapsed = Show();
+    const std::vector<Tick> ticks = Show();
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(Form2->Label_title->Text(), "Done!");
     EXPECT_EQ(Form2->FileName->Text(), "sub"); // the folder entry comes last
@@ -63,9 +80,8 @@ TEST_F(ProgressWindowTest, RunCompletesAndTheTimerClosesOnDone) {
     EXPECT_TRUE(Extracted("a.txt"));
     EXPECT_TRUE(Extracted("sub/b.txt"));
     EXPECT_TRUE(CapturedBoxes().empty());
-    // Closed by the first tick of the 500 ms timer after "Done!".
-    EXPECT_GE(elapsed, 450);
-    EXPECT_LT(elapsed, 1500);
+    // Closed by a tick of the 500 ms timer after "Done!".
+    EXPECT_TRUE(ClosedByATickAfterDone(ticks));
 }
 
 TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
@@ -87,10 +103,10 @@ TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
             way.abort();
             QTimer::singleShot(100, [&] { visibleAfterRequest = Form2->isVisible(); });
         });
-        const qint64 elapsed = Show();
+        const std::vector<Tick> ticks = Show();
         EXPECT_TRUE(Form2->IsCancelRequested());
         EXPECT_TRUE(visibleAfterRequest); // the request made during the run was dropped
-        EXPECT_GE(elapsed, 450);
+        EXPECT_TRUE(ClosedByATickAfterDone(ticks));
         EXPECT_EQ(Form2->Label_title->Text(), "Done!");
         EXPECT_FALSE(Extracted("a.txt"));
         EXPECT_TRUE(CapturedBoxes().empty());
@@ -100,14 +116,22 @@ TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
 
 TEST_F(ProgressWindowTest, FailedOpenWaitsForTheUserThenClosesAtOnce) {
     InstallerState.ArchivePath = source.Write("not-an-archive.rar", "this is no archive at all");
-    bool stillUp = false;
-    QTimer::singleShot(700, [&] {
-        stillUp = Form2->isVisible();
+    // The window stays up through two ticks after the failure was reported;
+    // at the third the user presses Escape. (Escape comes after 20 ticks
+    // without a report too, so that a run that never reports ends the test.)
+    int ticksAfterReport = 0;
+    int ticksWithoutReport = 0;
+    bool closedByTheKey = false;
+    const auto user = QObject::connect(Form2->Timer1, &QTimer::timeout, [&] {
+        if (CapturedBoxes().empty() ? ++ticksWithoutReport < 20 : ++ticksAfterReport < 3)
+            return;
         QTest::keyClick(Form2, Qt::Key_Escape);
+        closedByTheKey = Form2->GetModalResult() != platform::mrNone;
     });
-    const qint64 elapsed = Show();
-    EXPECT_TRUE(stillUp);
-    EXPECT_LT(elapsed, 1000); // closed with the key, not at a later tick
+    Show();
+    QObject::disconnect(user);
+    EXPECT_EQ(ticksAfterReport, 3); // still up, waiting for the user
+    EXPECT_TRUE(closedByTheKey);    // closed with the key, not at a later tick
     EXPECT_EQ(Form2->Label_title->Text(), "Installing");
     ASSERT_EQ(CapturedBoxes().size(), 1u);
     EXPECT_EQ(CapturedBoxes()[0].text, InstallerState.ArchivePath + " is not RAR archive");
@@ -121,11 +145,11 @@ TEST_F(ProgressWindowTest, SecondInstallationInTheSameProcess) {
     fs::remove_all(destination.Path() / "sub");
     std::string titleAtShow;
     QTimer::singleShot(0, [&] { titleAtShow = Form2->Label_title->Text(); });
-    const qint64 elapsed = Show();
+    const std::vector<Tick> ticks = Show();
     // The new run named the archive, so the title was reset to "Installing"
     // at the showing and the old "Done!" did not close the window early.
     EXPECT_EQ(titleAtShow, "Installing - (data.rar)");
-    EXPECT_GE(elapsed, 450);
+    EXPECT_TRUE(ClosedByATickAfterDone(ticks));
     EXPECT_TRUE(Extracted("a.txt"));
     EXPECT_TRUE(Extracted("sub/b.txt"));
 }
@@ -202,14 +226,16 @@ class HeldRunTest : public ProgressWindowTest {
     }
     // Runs the action on this thread once the worker is held in the first block.
     static void WhenHeld(std::function<void()> action) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll, action] {
-            if (HeldLibrary::holding)
-                action();
-            else
-                QTimer::singleShot(1, *poll);
-        };
-        QTimer::singleShot(0, *poll);
+        auto *poll = new QTimer(Form2);
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, [poll, action] {
+            if (!HeldLibrary::holding)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start();
     }
 };
 
@@ -232,7 +258,7 @@ TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
         MoveOver(Form2->Image2, QPoint(1, 1));
         const int before = Form2->Label3->PaintCount();
         MoveOver(Form2->Label3);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form2->Label3->PaintCount() > before; }));
         paintsWhileHeld = Form2->Label3->PaintCount() - before;
         QTest::keyClick(Form2, Qt::Key_Escape);
         flagWhileHeld = Form2->IsCancelRequested();
@@ -259,9 +285,9 @@ TEST_F(HeldRunTest, CloseRequestDuringTheRunIsDroppedAndTheTimerClosesAfterDone)
         visibleAfterRequest = Form2->isVisible();
         HeldLibrary::released = true;
     });
-    const qint64 elapsed = Show();
+    const std::vector<Tick> ticks = Show();
     EXPECT_TRUE(visibleAfterRequest);
-    EXPECT_GE(elapsed, 450); // closed by a tick, after "Done!"
+    EXPECT_TRUE(ClosedByATickAfterDone(ticks));
     EXPECT_EQ(Form2->Label_title->Text(), "Done!");
     EXPECT_TRUE(Extracted("a.txt"));
     EXPECT_TRUE(Extracted("sub/b.txt"));
@@ -309,7 +335,9 @@ TEST_F(HeldRunTest, QuitDuringTheRunStopsItAndLeavesNoThread) {
             const int exitCode = platform::Application::Instance()->Run();
             std::fprintf(stderr, "workers: %d during the run, %d after; stopped %d; exit %d\n",
                          workersDuringRun, workersAfter, stopped, exitCode);
-            std::exit(workersDuringRun == 1 && workersAfter == 0 && stopped ? exitCode : 1);
+            // Ends without the clean-up of a process whose windows are still up.
+            std::fflush(stderr);
+            std::_Exit(workersDuringRun == 1 && workersAfter == 0 && stopped ? exitCode : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

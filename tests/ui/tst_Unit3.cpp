@@ -1,5 +1,6 @@
 // The credits window: layout, "okie" colours and its exits.
 #include "WindowSet.h"
+#include "tests/support/FreshProcess.h"
 #include "ui/LabelButton.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
@@ -29,31 +30,36 @@ class CreditsTest : public WindowSetTest {
 
 } // namespace
 
-TEST_F(CreditsTest, ALayoutAndFirstColour) {
-    EXPECT_EQ(Form3->size(), QSize(328, 108));
-    EXPECT_EQ(Form3->Caption(), "Notify");
-    EXPECT_EQ(Form3->Image2->geometry(), QRect(0, 0, 327, 107));
-    const struct {
-        platform::Label *label;
-        QPoint at;
-        const char *text;
-        QColor colour;
-    } rows[] = {{Form3->Label_title, {8, 6}, "About..", Qt::black},
-                {Form3->FileName, {12, 32}, "gfx/design: vantrel", Qt::white},
-                {Form3->Label2, {12, 47}, "code: quipso / vantrel", Qt::white},
-                {Form3->Label4, {12, 72}, "big thnx to quipso.. you rule man !!", Qt::white},
-                {Form3->Label3, {278, 84}, "okie", InitialGrey}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(row.label->pos(), row.at);
-        EXPECT_EQ(row.label->Text(), row.text);
-        EXPECT_EQ(row.label->Colour(), row.colour);
-    }
-    EXPECT_EQ(Form3->Label3->size(), QSize(24, 15));
+// In a fresh process: before its first showing "okie" is in the initial grey.
+TEST_F(CreditsTest, LayoutAndFirstColour) {
+    testsupport::InFreshProcess([&] {
+        EXPECT_EQ(Form3->size(), QSize(328, 108));
+        EXPECT_EQ(Form3->Caption(), "Notify");
+        EXPECT_EQ(Form3->Image2->geometry(), QRect(0, 0, 327, 107));
+        const struct {
+            platform::Label *label;
+            QPoint at;
+            const char *text;
+            QColor colour;
+        } rows[] = {{Form3->Label_title, {8, 6}, "About..", Qt::black},
+                    {Form3->FileName, {12, 32}, "gfx/design: vantrel", Qt::white},
+                    {Form3->Label2, {12, 47}, "code: quipso / vantrel", Qt::white},
+                    {Form3->Label4, {12, 72}, "big thnx to quipso.. you rule man !!", Qt::white},
+                    {Form3->Label3, {278, 84}, "okie", InitialGrey}};
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.text);
+            EXPECT_EQ(row.label->pos(), row.at);
+            EXPECT_EQ(row.label->Text(), row.text);
+            EXPECT_EQ(row.label->Colour(), row.colour);
+        }
+        EXPECT_EQ(Form3->Label3->size(), QSize(24, 15));
+    });
 }
 
 TEST_F(CreditsTest, HoverResetAndTheUncoveredStrip) {
     ShowWith([] {
+        MoveOver(Form3->Image2,
+                 QPoint(1, 1)); // the pointer may rest on "okie" from an earlier test
         MoveOver(Form3->Label3);
         EXPECT_EQ(Form3->Label3->Colour(), HoverColour);
         // The strip along the right edge that the picture leaves uncovered.

@@ -1,6 +1,7 @@
 // The text viewer: loading rules, placement between showings, closing, the
 // failure report of an unopenable file, and its look.
 #include "WindowSet.h"
+#include "tests/support/FreshProcess.h"
 
 #include "config/InstallerState.h"
 #include "tests/support/TempDir.h"
@@ -8,7 +9,6 @@
 #include "ui/Unit4.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -42,27 +42,24 @@ class ViewerTest : public testsupport::WindowSetTest {
 
     struct Showing {
         bool shown = false;  // the viewer was shown modally
-        bool forced = false; // it was still up 2 s after whileShown and was closed here
+        bool forced = false; // whileShown left it up, so it was closed here
         QRect frame;         // where it stood when whileShown ran, frame included
     };
 
     // Runs `open`; once the viewer is in its modal showing, runs `whileShown`
-    // there, which is expected to end the showing. A viewer still up two
-    // seconds later is closed here, so that no test hangs in the modal loop.
+    // there, which is expected to end the showing. A viewer that whileShown
+    // left up is closed here, so that no test hangs in the modal loop.
     static Showing Run(const std::function<void()> &open, const std::function<void()> &whileShown) {
         Showing result;
-        QElapsedTimer sinceAction;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!Form4->InModalShowing())
+            if (!Form4->InModalShowing() || result.shown)
                 return;
-            if (!result.shown) {
-                result.shown = true;
-                result.frame = Form4->frameGeometry();
-                whileShown();
-                sinceAction.start();
-            } else if (sinceAction.elapsed() > 2000) {
+            result.shown = true;
+            result.frame = Form4->frameGeometry();
+            whileShown();
+            if (Form4->InModalShowing() && Form4->GetModalResult() == platform::mrNone) {
                 result.forced = true;
                 Form4->Close();
             }
@@ -86,37 +83,39 @@ class ViewerTest : public testsupport::WindowSetTest {
     testsupport::TempDir dir;
 };
 
-// Runs first in the executable: the window has not been shown before it.
+// In a fresh process: the window has not been shown before.
 TEST_F(ViewerTest, FirstShowingCentredAtDesignedSizeLaterShowingsKeepUsersPlaceAndSize) {
-    const std::string path = dir.Write("a.nfo", "text\r\n");
-    const int menuHeight = Form4->MainMenu1->sizeHint().height();
-    const QRect userPlace(40, 30, 500, 360);
+    testsupport::InFreshProcess([&] {
+        const std::string path = dir.Write("a.nfo", "text\r\n");
+        const int menuHeight = Form4->MainMenu1->sizeHint().height();
+        const QRect userPlace(40, 30, 500, 360);
 
-    QRect secondPlace;
-    const Showing first = Run(PressNfo(path), [&] {
-        // Menu bar on top, memo, 19-pixel status bar at the bottom.
-        EXPECT_EQ(Form4->size(), QSize(657, menuHeight + 630));
-        EXPECT_EQ(Form4->MainMenu1->geometry(), QRect(0, 0, 657, menuHeight));
-        EXPECT_EQ(Form4->Memo1->geometry(), QRect(0, menuHeight, 657, 630 - 19));
-        EXPECT_EQ(Form4->StatusBar1->geometry(), QRect(0, menuHeight + 630 - 19, 657, 19));
-        Form4->setGeometry(userPlace); // the user moves and resizes it
-        CloseViewer();
-    });
-    ASSERT_TRUE(first.shown);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    EXPECT_NEAR(first.frame.center().x(), screen->geometry().center().x(), 1);
-    if (first.frame.height() <= screen->availableGeometry().height())
-        EXPECT_NEAR(first.frame.center().y(), screen->geometry().center().y(), 1);
-    else // taller than the screen: the title bar stays reachable
-        EXPECT_EQ(first.frame.top(), screen->availableGeometry().top());
+        QRect secondPlace;
+        const Showing first = Run(PressNfo(path), [&] {
+            // Menu bar on top, memo, 19-pixel status bar at the bottom.
+            EXPECT_EQ(Form4->size(), QSize(657, menuHeight + 630));
+            EXPECT_EQ(Form4->MainMenu1->geometry(), QRect(0, 0, 657, menuHeight));
+            EXPECT_EQ(Form4->Memo1->geometry(), QRect(0, menuHeight, 657, 630 - 19));
+            EXPECT_EQ(Form4->StatusBar1->geometry(), QRect(0, menuHeight + 630 - 19, 657, 19));
+            Form4->setGeometry(userPlace); // the user moves and resizes it
+            CloseViewer();
+        });
+        ASSERT_TRUE(first.shown);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        EXPECT_NEAR(first.frame.center().x(), screen->geometry().center().x(), 1);
+        if (first.frame.height() <= screen->availableGeometry().height())
+            EXPECT_NEAR(first.frame.center().y(), screen->geometry().center().y(), 1);
+        else // taller than the screen: the title bar stays reachable
+            EXPECT_EQ(first.frame.top(), screen->availableGeometry().top());
 
-    Run(PressNfo(path), [&] {
-        secondPlace = Form4->geometry();
-        EXPECT_EQ(Form4->Memo1->geometry(), QRect(0, menuHeight, 500, 360 - menuHeight - 19));
-        EXPECT_EQ(Form4->StatusBar1->geometry(), QRect(0, 360 - 19, 500, 19));
-        CloseViewer();
+        Run(PressNfo(path), [&] {
+            secondPlace = Form4->geometry();
+            EXPECT_EQ(Form4->Memo1->geometry(), QRect(0, menuHeight, 500, 360 - menuHeight - 19));
+            EXPECT_EQ(Form4->StatusBar1->geometry(), QRect(0, 360 - 19, 500, 19));
+            CloseViewer();
+        });
+        EXPECT_EQ(secondPlace, userPlace);
     });
-    EXPECT_EQ(secondPlace, userPlace);
 }
 
 TEST_F(ViewerTest, LineBreaksBecomeCrLfAndTheMemoStopsAtTheFirstNul) {

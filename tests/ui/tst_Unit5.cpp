@@ -4,6 +4,7 @@
 #include "WindowSet.h"
 #include "config/InstallerState.h"
 #include "platform/SystemServices.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/LabelButton.h"
 #include "ui/Unit1.h"
@@ -85,32 +86,34 @@ class NewFolderWindowTest : public WindowSetTest {
 
 } // namespace
 
-// Kept first: the window's first showing in this program.
-TEST_F(NewFolderWindowTest, AFirstShowingLayoutFocusAndInitialGrey) {
-    InNewFolderWindow([] {
-        EXPECT_EQ(Form5->size(), QSize(326, 120));
-        EXPECT_EQ(Form5->pos(), QPoint(Form1->Left() + 145, Form1->Top() + 153));
-        EXPECT_EQ(Form5->Caption(), "Form5");
-        const struct {
-            QWidget *widget;
-            QRect geometry;
-        } rows[] = {{Form5->Image1, {254, 94, 69, 22}}, {Form5->Shape1, {1, 1, 325, 25}},
-                    {Form5->Label1, {8, 6, 98, 15}},    {Form5->Image3, {3, 94, 69, 22}},
-                    {Form5->Label2, {31, 97, 14, 15}},  {Form5->Label3, {270, 97, 38, 15}},
-                    {Form5->Edit1, {56, 48, 209, 21}}};
-        for (const auto &row : rows)
-            EXPECT_EQ(row.widget->geometry(), row.geometry);
-        EXPECT_EQ(Form5->Label1->Text(), "Enter new name..");
-        EXPECT_EQ(Form5->Label2->Colour(), InitialGrey);
-        EXPECT_EQ(Form5->Label3->Colour(), InitialGrey);
-        EXPECT_EQ(Form5->Edit1->font().pixelSize(), 11);
-        // The proposed name has the focus, selected, so typing replaces it.
-        EXPECT_EQ(Form5->focusWidget(), Form5->Edit1);
-        EXPECT_EQ(Form5->Edit1->text(), "New Game");
-        EXPECT_EQ(Form5->Edit1->selectedText(), "New Game");
-        QTest::keyClicks(Form5->Edit1, "Mine");
-        EXPECT_EQ(Form5->Edit1->text(), "Mine");
-        QTest::keyClick(Form5->Edit1, Qt::Key_Escape);
+// In a fresh process: the window's first showing in this program.
+TEST_F(NewFolderWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
+    testsupport::InFreshProcess([&] {
+        InNewFolderWindow([] {
+            EXPECT_EQ(Form5->size(), QSize(326, 120));
+            EXPECT_EQ(Form5->pos(), QPoint(Form1->Left() + 145, Form1->Top() + 153));
+            EXPECT_EQ(Form5->Caption(), "Form5");
+            const struct {
+                QWidget *widget;
+                QRect geometry;
+            } rows[] = {{Form5->Image1, {254, 94, 69, 22}}, {Form5->Shape1, {1, 1, 325, 25}},
+                        {Form5->Label1, {8, 6, 98, 15}},    {Form5->Image3, {3, 94, 69, 22}},
+                        {Form5->Label2, {31, 97, 14, 15}},  {Form5->Label3, {270, 97, 38, 15}},
+                        {Form5->Edit1, {56, 48, 209, 21}}};
+            for (const auto &row : rows)
+                EXPECT_EQ(row.widget->geometry(), row.geometry);
+            EXPECT_EQ(Form5->Label1->Text(), "Enter new name..");
+            EXPECT_EQ(Form5->Label2->Colour(), InitialGrey);
+            EXPECT_EQ(Form5->Label3->Colour(), InitialGrey);
+            EXPECT_EQ(Form5->Edit1->font().pixelSize(), 11);
+            // The proposed name has the focus, selected, so typing replaces it.
+            EXPECT_EQ(Form5->focusWidget(), Form5->Edit1);
+            EXPECT_EQ(Form5->Edit1->text(), "New Game");
+            EXPECT_EQ(Form5->Edit1->selectedText(), "New Game");
+            QTest::keyClicks(Form5->Edit1, "Mine");
+            EXPECT_EQ(Form5->Edit1->text(), "Mine");
+            QTest::keyClick(Form5->Edit1, Qt::Key_Escape);
+        });
     });
 }
 

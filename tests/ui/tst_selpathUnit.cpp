@@ -3,6 +3,7 @@
 #include "WindowSet.h"
 #include "config/InstallerState.h"
 #include "platform/FolderList.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/Artwork.h"
 #include "ui/LabelButton.h"
@@ -94,35 +95,38 @@ class SelectionWindowTest : public WindowSetTest {
 
 } // namespace
 
-// Kept first: the window's first showing in this program.
-TEST_F(SelectionWindowTest, AFirstShowingLayoutFocusAndInitialGrey) {
-    Choose([] {
-        EXPECT_EQ(selpathForm->size(), QSize(326, 300));
-        EXPECT_EQ(selpathForm->pos(), QPoint(Form1->Left() + 145, Form1->Top() + 93));
-        EXPECT_EQ(selpathForm->Caption(), "Select installation directory..");
-        EXPECT_EQ(selpathForm->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
-        const struct {
-            QWidget *widget;
-            QRect geometry;
-        } rows[] = {
-            {selpathForm->Shape1, {1, 1, 325, 25}},   {selpathForm->Image3, {3, 274, 69, 22}},
-            {selpathForm->Image2, {77, 274, 69, 22}}, {selpathForm->Image1, {254, 274, 69, 22}},
-            {selpathForm->Label1, {8, 6, 96, 15}},    {selpathForm->Label2, {31, 277, 14, 15}},
-            {selpathForm->Label4, {89, 277, 47, 15}}, {selpathForm->Label3, {270, 277, 38, 15}},
-            {selpathForm->drive1, {16, 40, 293, 19}}, {selpathForm->dir1, {16, 64, 293, 193}}};
-        for (const auto &row : rows)
-            EXPECT_EQ(row.widget->geometry(), row.geometry)
-                << row.widget->metaObject()->className();
-        EXPECT_EQ(selpathForm->Label1->Text(), "Select directory..");
-        EXPECT_EQ(selpathForm->Label2->Text(), "ok");
-        EXPECT_EQ(selpathForm->Label4->Text(), "makedir");
-        EXPECT_EQ(selpathForm->Label3->Text(), "cancel");
-        for (platform::Label *button : Buttons())
-            EXPECT_EQ(button->Colour(), InitialGrey);
-        EXPECT_EQ(selpathForm->focusWidget(), selpathForm->drive1);
-        EXPECT_EQ(selpathForm->drive1->nextInFocusChain(), selpathForm->dir1);
-        EXPECT_EQ(selpathForm->grab().toImage().pixelColor(5, 150), QColor(Qt::black));
-        QTest::keyClick(selpathForm->drive1, Qt::Key_Escape);
+// In a fresh process: the window's first showing in this program.
+TEST_F(SelectionWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
+    testsupport::InFreshProcess([&] {
+        Choose([] {
+            EXPECT_EQ(selpathForm->size(), QSize(326, 300));
+            EXPECT_EQ(selpathForm->pos(), QPoint(Form1->Left() + 145, Form1->Top() + 93));
+            EXPECT_EQ(selpathForm->Caption(), "Select installation directory..");
+            EXPECT_EQ(selpathForm->windowFlags() & Qt::FramelessWindowHint,
+                      Qt::FramelessWindowHint);
+            const struct {
+                QWidget *widget;
+                QRect geometry;
+            } rows[] = {
+                {selpathForm->Shape1, {1, 1, 325, 25}},   {selpathForm->Image3, {3, 274, 69, 22}},
+                {selpathForm->Image2, {77, 274, 69, 22}}, {selpathForm->Image1, {254, 274, 69, 22}},
+                {selpathForm->Label1, {8, 6, 96, 15}},    {selpathForm->Label2, {31, 277, 14, 15}},
+                {selpathForm->Label4, {89, 277, 47, 15}}, {selpathForm->Label3, {270, 277, 38, 15}},
+                {selpathForm->drive1, {16, 40, 293, 19}}, {selpathForm->dir1, {16, 64, 293, 193}}};
+            for (const auto &row : rows)
+                EXPECT_EQ(row.widget->geometry(), row.geometry)
+                    << row.widget->metaObject()->className();
+            EXPECT_EQ(selpathForm->Label1->Text(), "Select directory..");
+            EXPECT_EQ(selpathForm->Label2->Text(), "ok");
+            EXPECT_EQ(selpathForm->Label4->Text(), "makedir");
+            EXPECT_EQ(selpathForm->Label3->Text(), "cancel");
+            for (platform::Label *button : Buttons())
+                EXPECT_EQ(button->Colour(), InitialGrey);
+            EXPECT_EQ(selpathForm->focusWidget(), selpathForm->drive1);
+            EXPECT_EQ(selpathForm->drive1->nextInFocusChain(), selpathForm->dir1);
+            EXPECT_EQ(selpathForm->grab().toImage().pixelColor(5, 150), QColor(Qt::black));
+            QTest::keyClick(selpathForm->drive1, Qt::Key_Escape);
+        });
     });
 }
 
