@@ -2,6 +2,7 @@
 // The application object: title, the fixed window set, the event loop, event
 // pumping, the quit request and the default failure report.
 #include <QApplication>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class Application : public QApplication {
 
     // Queues a quit request; the loop that takes it sets the terminated flag.
     void Terminate();
+    // Safe to read from any thread (the extraction's worker stops on it).
     bool Terminated() const { return terminated_; }
 
     // The default failure report: message + ".", captioned with the title,
@@ -67,7 +69,7 @@ class Application : public QApplication {
     std::vector<Form *> forms_;
     Form *mainForm_ = nullptr;
     Form *activeForm_ = nullptr;
-    bool terminated_ = false;
+    std::atomic<bool> terminated_ = false;
 };
 
 // Runs a handler; a failure escaping it becomes the default failure report

@@ -7,6 +7,10 @@
 //     window and times its repaints until it goes away. Meanwhile it moves the
 //     pointer onto "abort" and off it again, and times how long the caption
 //     takes to change colour on screen.
+//   qvx_repaint_probe stop PID
+//     Prints "ready" once it watches, then stops the process PID (SIGSTOP)
+//     the moment the progress window is mapped, and ends: the test that
+//     started it can then act before the run has gone any further.
 //   qvx_repaint_probe frames FILE
 //     Prints "ready" once it watches, then writes the progress window's
 //     picture (width, height as two 32-bit numbers, then 0xRRGGBB 32-bit
@@ -25,6 +29,7 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +74,7 @@ struct Probe {
     int missed = 0;
     std::vector<double> pointerLatencies;
     std::ofstream *frames = nullptr; // "frames": every repaint's picture goes here
+    pid_t stopPid = 0;               // "stop": the process to stop at the map
 
     void WriteFrame() {
         XWindowAttributes attributes;
@@ -140,6 +146,10 @@ struct Probe {
             return;
         window = mapped;
         shownAt = NowMs();
+        if (stopPid > 0) {
+            kill(stopPid, SIGSTOP);
+            return;
+        }
         Window child;
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY,
                               &child);
@@ -217,6 +227,8 @@ void Watch(Probe &probe, bool movePointer) {
             XNextEvent(display, &event);
             if (event.type == MapNotify) {
                 probe.OnMapped(event.xmap.window);
+                if (probe.window && probe.stopPid > 0)
+                    return;
                 if (probe.window && nextMove < 0)
                     nextMove = probe.shownAt + PointerPeriodMs / 2;
             } else if (event.type == UnmapNotify && probe.window &&
@@ -242,8 +254,9 @@ void Watch(Probe &probe, bool movePointer) {
 int main(int argc, char **argv) {
     const bool click = argc == 4 && std::strcmp(argv[1], "click") == 0;
     const bool frames = argc == 3 && std::strcmp(argv[1], "frames") == 0;
-    if (!click && !frames) {
-        std::fprintf(stderr, "usage: %s click OK_X OK_Y | frames FILE\n", argv[0]);
+    const bool stop = argc == 3 && std::strcmp(argv[1], "stop") == 0;
+    if (!click && !frames && !stop) {
+        std::fprintf(stderr, "usage: %s click OK_X OK_Y | stop PID | frames FILE\n", argv[0]);
         return 2;
     }
     Probe probe;
@@ -259,9 +272,13 @@ int main(int argc, char **argv) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     std::ofstream out;
-    if (frames) {
-        out.open(argv[2], std::ios::binary);
-        probe.frames = &out;
+    if (frames || stop) {
+        if (frames) {
+            out.open(argv[2], std::ios::binary);
+            probe.frames = &out;
+        } else {
+            probe.stopPid = static_cast<pid_t>(std::atol(argv[2]));
+        }
         std::printf("ready\n");
         std::fflush(stdout);
     } else {

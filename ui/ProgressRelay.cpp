@@ -19,7 +19,6 @@ void ProgressRelay::Run(const std::function<void(extract::ProgressView &)> &run)
         pumped_ = false;
         failure_ = nullptr;
     }
-    stopping_ = false;
     std::thread worker([this, &run] {
         pthread_setname_np(pthread_self(), WorkerThreadName);
         std::exception_ptr failure;
@@ -37,13 +36,8 @@ void ProgressRelay::Run(const std::function<void(extract::ProgressView &)> &run)
             &context_, [] {}, Qt::QueuedConnection);
     });
     WaitForTheStart();
-    platform::Application *app = platform::Application::Instance();
-    while (!Finished()) {
-        // A quit stops the run at its next data block, as an abort would.
-        if (app != nullptr && app->Terminated())
-            stopping_ = true;
+    while (!Finished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
     worker.join();
     // The last calls ("Done!" among them) show now, not a frame later.
     Deliver();
@@ -60,6 +54,13 @@ void ProgressRelay::WaitForTheStart() {
         });
     }
     Deliver();
+}
+
+// A quit stops the run at its next data block, as an abort would; the worker
+// sees it the moment it is taken in.
+bool ProgressRelay::Quitting() {
+    const platform::Application *app = platform::Application::Instance();
+    return app != nullptr && app->Terminated();
 }
 
 bool ProgressRelay::Finished() {
@@ -87,7 +88,7 @@ void ProgressRelay::SetBarPosition(int position) {
 }
 
 bool ProgressRelay::IsCancelRequested() {
-    return stopping_ || window_.IsCancelRequested();
+    return Quitting() || window_.IsCancelRequested();
 }
 
 void ProgressRelay::ShowError(const std::string &text) {
@@ -194,7 +195,7 @@ void ProgressRelay::Apply(const Call &call) {
         platform::Guard([&] { window_.SetBarPosition(call.position); });
         break;
     case Call::Error:
-        if (!stopping_)
+        if (!Quitting())
             platform::Guard([&] { window_.ShowError(call.text); });
         Answer();
         break;

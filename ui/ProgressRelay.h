@@ -25,7 +25,6 @@
 #include "platform/PaintThrottle.h"
 
 #include <QObject>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -83,12 +82,13 @@ class ProgressRelay : public extract::ProgressView {
     void ApplyLatest(const std::deque<Call> &batch);
     void Apply(const Call &call);
     bool Finished();
+    static bool Quitting();
 
     extract::ProgressView &window_;
     QObject context_; // lives on the interface thread: posted work runs there
     platform::PaintThrottle pacing_;
 
-    std::mutex mutex_;                 // guards everything below but stopping_
+    std::mutex mutex_;                 // guards everything below but delivering_
     std::condition_variable answered_; // a waiting call was answered, or the run ended
     std::deque<Call> calls_;
     bool posted_ = false;
@@ -98,7 +98,6 @@ class ProgressRelay : public extract::ProgressView {
     std::uint64_t answeredCalls_ = 0; // of those, answered
     std::exception_ptr failure_;
 
-    std::atomic<bool> stopping_{false};
     bool delivering_ = false; // interface thread only
 };
 

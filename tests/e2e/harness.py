@@ -9,6 +9,7 @@ import unittest
 
 BUILD = os.environ.get("QVX_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 PROGRAM = os.path.join(BUILD, "qvx-installer")
+PROBE = os.path.join(BUILD, "qvx_repaint_probe")  # reads the progress window off the X server
 SCREEN_W, SCREEN_H = 1024, 768
 
 # A busy Xvfb refuses a connection now and then when clients come and go
@@ -216,6 +217,16 @@ class ReleaseCase(unittest.TestCase):
             if not refused or attempt + 1 == DISPLAY_ATTEMPTS:
                 break
         raise AssertionError("main window did not appear")
+
+    def probe(self, *args):
+        """Starts the repaint probe (see tools/RepaintProbe.cpp) and returns
+        once it watches the screen."""
+        probe = subprocess.Popen([PROBE, *args], env=self.screen.env(), stdout=subprocess.PIPE,
+                                 text=True)
+        self.addCleanup(probe.stdout.close)
+        if probe.stdout.readline().strip() != "ready":
+            raise AssertionError(f"repaint probe did not start: exit {probe.wait()}")
+        return probe
 
     def at(self, x, y):
         """Screen position of a point of the main window's client area."""

@@ -121,14 +121,15 @@ class InstallRoad(ReleaseCase):
     def test_abort_leaves_complete_entries_and_shows_credits(self):
         self.start()
         self.choose_target()
+        # The probe stops the program the moment the progress window is
+        # mapped; a press on "abort" then waits for it, before the run has
+        # gone any further. (A key would go to the window the program still
+        # counts as focused, which takes a moment to follow the pointer.)
+        probe = self.probe("stop", str(self.proc.pid))
         self.screen.click(*self.selpath(38, 284))  # ok
-        # Keys go to the window under the pointer: wait over the spot where the
-        # progress window appears, and press Escape the moment it is up.
-        self.screen.move(*self.lower(150, 30))
-        self.screen.wait_for_title("^Installing$")
-        os.kill(self.proc.pid, signal.SIGSTOP)
+        self.assertEqual(probe.wait(30), 0)
         try:
-            self.screen.key("Escape")
+            self.screen.click(*self.lower(289, 91))  # abort
         finally:
             os.kill(self.proc.pid, signal.SIGCONT)
         self.screen.wait_for_window("Notify", timeout=30)

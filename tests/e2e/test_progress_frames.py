@@ -7,9 +7,8 @@ import subprocess
 import time
 import unittest
 
-from harness import BUILD, ReleaseCase
+from harness import ReleaseCase
 
-PROBE = os.path.join(BUILD, "qvx_repaint_probe")
 ROW = 16  # item height of the folder list
 FIRST_ENTRY = "a_first_entry_with_a_rather_long_name.bin"
 
@@ -83,9 +82,7 @@ class ProgressFrames(ReleaseCase):
         self.screen.xdotool("click", "--repeat", "2", "--delay", "60", "1")
         time.sleep(0.3)
         frames_path = os.path.join(self.folder, "frames.bin")
-        probe = subprocess.Popen([PROBE, "frames", frames_path], env=self.screen.env(),
-                                 stdout=subprocess.PIPE, text=True)
-        self.assertEqual(probe.stdout.readline().strip(), "ready")
+        probe = self.probe("frames", frames_path)
         self.screen.click(*self.at(145 + 38, 93 + 284))  # ok
         self.assertEqual(probe.wait(60), 0)
 
