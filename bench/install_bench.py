@@ -124,7 +124,8 @@ def run_program(screen, work, release):
     screen.click(ox + 145 + 60, oy + 93 + 64 + (depth + 1) * ROW + 8)
     screen.xdotool("click", "--repeat", "2", "--delay", "60", "1")
     time.sleep(0.3)
-    out = subprocess.run([PROBE, "click", str(ox + 145 + 38), str(oy + 93 + 284)], env=screen.env(),
+    out = subprocess.run([PROBE, "click", str(ox + 145 + 38), str(oy + 93 + 284), target],
+                         env=screen.env(),
                          capture_output=True, text=True, check=True).stdout
     figures = dict((k, float(v)) for k, v in (item.split("=") for item in out.split()))
     screen.wait_for_window("Notify", timeout=60)
@@ -169,7 +170,7 @@ def main():
             rows = []
             print(f"\n{form}: {os.path.basename(archive)}")
             print("turn  program s  unrar s  ratio  shown ms  max gap ms  repaints  "
-                  "pointer med/max ms (n, missed)  program MB  unrar MB  CPU s program/unrar  load")
+                  "pointer med/max ms (n, missed)  stale ms  program MB  unrar MB  CPU s program/unrar  load")
             for turn in range(turns):
                 results = {}
                 for who in (("program", "unrar") if turn % 2 == 0 else ("unrar", "program")):
@@ -191,11 +192,12 @@ def main():
                       f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  "
                       f"{int(figures['repaints']):8d}  {figures['pointer_median']:7.1f}/"
                       f"{figures['pointer_max']:.1f} ({int(figures['pointer_n'])}, "
-                      f"{int(figures['pointer_missed'])})  {program_mb:10.1f}  {unrar_mb:8.1f}  "
+                      f"{int(figures['pointer_missed'])})  {figures['max_stale']:8.1f}  {program_mb:10.1f}  {unrar_mb:8.1f}  "
                       f"{program_cpu:8.2f}/{unrar_cpu:.2f}  {load:4.2f}", flush=True)
             med = lambda i: statistics.median(r[i] for r in rows)  # noqa: E731
             print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}   "
-                  f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms, worst pointer "
+                  f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms (stale "
+                  f"{max(r[3]['max_stale'] for r in rows):.1f} ms), worst pointer "
                   f"{max(r[3]['pointer_max'] for r in rows):.1f} ms, peak memory "
                   f"{max(r[4] for r in rows):.1f} MB against {max(r[5] for r in rows):.1f} MB")
     finally:

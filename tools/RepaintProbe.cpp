@@ -2,11 +2,13 @@
 // outside the program, through the X server's damage reports on the progress
 // window (every repaint that reaches the screen).
 //
-//   qvx_repaint_probe click OK_X OK_Y
+//   qvx_repaint_probe click OK_X OK_Y [DESTINATION]
 //     Clicks "ok" in the folder selection window, waits for the progress
 //     window and times its repaints until it goes away. Meanwhile it moves the
 //     pointer onto "abort" and off it again, and times how long the caption
-//     takes to change colour on screen.
+//     takes to change colour on screen. Given the destination folder, it also
+//     watches entries appear there (inotify), to tell a window that shows
+//     nothing new because nothing happened from one that lags behind.
 //   qvx_repaint_probe stop PID
 //     Prints "ready" once it watches, then stops the process PID (SIGSTOP)
 //     the moment the progress window is mapped, and ends: the test that
@@ -23,6 +25,10 @@
 //   max_gap    the longest time between two of them
 //   pointer_n, pointer_median, pointer_max   pointer move to repaint
 //   pointer_missed   moves not answered before the next one
+//   max_stale  the longest time from an entry's file appearing in the
+//              destination to the next repaint (the run names each entry to
+//              the window before the library creates it, so this bounds how
+//              long a new entry went unshown)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -36,7 +42,11 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <poll.h>
+#include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -181,6 +191,37 @@ struct Probe {
     }
 };
 
+// Times at which entries appear below a folder and its new sub-folders.
+struct WriteWatch {
+    int fd = -1;
+    std::map<int, std::string> folders; // watch descriptor -> path
+    std::vector<double> writes;         // one time per read of events
+
+    void Add(const std::string &folder) {
+        const int wd = inotify_add_watch(fd, folder.c_str(), IN_CREATE);
+        if (wd >= 0)
+            folders[wd] = folder;
+    }
+    void Start(const std::string &folder) {
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        Add(folder);
+    }
+    void Read() {
+        alignas(inotify_event) char buffer[65536];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+            const double at = NowMs();
+            for (char *p = buffer; p < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR))
+                    Add(folders[event->wd] + "/" + event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+            writes.push_back(at);
+        }
+    }
+};
+
 // The window may go away between a damage report and the image read.
 int IgnoreXErrors(Display *, XErrorEvent *) {
     return 0;
@@ -193,7 +234,23 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void PrintFigures(const Probe &probe) {
+// The longest time from an entry appearing to the repaint after it, up to
+// the repaint that drew the final title.
+double MaxStale(const std::vector<double> &repaints, double until,
+                const std::vector<double> &created) {
+    double stale = 0;
+    auto repaint = repaints.begin();
+    for (double at : created) {
+        while (repaint != repaints.end() && *repaint <= at)
+            ++repaint;
+        if (repaint == repaints.end() || *repaint > until)
+            break;
+        stale = std::max(stale, *repaint - at);
+    }
+    return stale;
+}
+
+void PrintFigures(const Probe &probe, const WriteWatch &watch) {
     // Repaints up to the one that drew the final title; the last pointer move
     // may still be waiting when the window goes, which is not a miss.
     double maxGap = 0, last = probe.shownAt;
@@ -210,15 +267,15 @@ void PrintFigures(const Probe &probe) {
             ? 0
             : *std::max_element(probe.pointerLatencies.begin(), probe.pointerLatencies.end());
     std::printf("shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu pointer_median=%.1f "
-                "pointer_max=%.1f pointer_missed=%d\n",
+                "pointer_max=%.1f pointer_missed=%d max_stale=%.1f\n",
                 probe.shownAt - probe.clickAt, probe.titleChangedAt - probe.clickAt, counted,
                 maxGap, probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
-                probe.missed);
+                probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.writes));
 }
 
 // Handles the server's events until the progress window goes away, moving
 // the pointer on schedule while it is up ("click" mode).
-void Watch(Probe &probe, bool movePointer) {
+void Watch(Probe &probe, bool movePointer, WriteWatch &watch) {
     Display *display = probe.display;
     double nextMove = -1;
     for (;;) {
@@ -242,21 +299,23 @@ void Watch(Probe &probe, bool movePointer) {
             probe.MovePointer();
             nextMove += PointerPeriodMs;
         }
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        if (watch.fd >= 0)
+            watch.Read();
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {watch.fd, POLLIN, 0}};
         const int wait =
             movePointer && probe.window ? std::max(1, static_cast<int>(nextMove - NowMs())) : 50;
-        poll(&fd, 1, wait);
+        poll(fds, watch.fd >= 0 ? 2 : 1, wait);
     }
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const bool click = argc == 4 && std::strcmp(argv[1], "click") == 0;
+    const bool click = (argc == 4 || argc == 5) && std::strcmp(argv[1], "click") == 0;
     const bool frames = argc == 3 && std::strcmp(argv[1], "frames") == 0;
     const bool stop = argc == 3 && std::strcmp(argv[1], "stop") == 0;
     if (!click && !frames && !stop) {
-        std::fprintf(stderr, "usage: %s click OK_X OK_Y | stop PID | frames FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s click OK_X OK_Y [DESTINATION] | stop PID | frames FILE\n", argv[0]);
         return 2;
     }
     Probe probe;
@@ -272,6 +331,9 @@ int main(int argc, char **argv) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     std::ofstream out;
+    WriteWatch watch;
+    if (click && argc == 5)
+        watch.Start(argv[4]);
     if (frames || stop) {
         if (frames) {
             out.open(argv[2], std::ios::binary);
@@ -289,9 +351,9 @@ int main(int argc, char **argv) {
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XFlush(display);
     }
-    Watch(probe, click);
+    Watch(probe, click, watch);
     if (click)
-        PrintFigures(probe);
+        PrintFigures(probe, watch);
     XCloseDisplay(display);
     return 0;
 }

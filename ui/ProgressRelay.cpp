@@ -102,7 +102,7 @@ void ProgressRelay::PumpEvents() {
             return;
         pumped_ = true;
     }
-    WaitForAnswer({Call::FirstPump});
+    WaitForAnswer({Call::FirstPump, {}, 0});
 }
 
 // Queues a call and blocks the worker until the interface thread has
@@ -123,8 +123,9 @@ void ProgressRelay::Answer() {
     answered_.notify_all();
 }
 
-// One posted wake-up at a time: calls queued before the interface thread has
-// taken it ride along.
+// One posted wake-up per delivery: calls queued until the interface thread
+// takes the batch ride along, so a run with thousands of blocks a second
+// wakes that thread once a frame, not once a block.
 void ProgressRelay::Queue(Call call, std::unique_lock<std::mutex> &) {
     calls_.push_back(std::move(call));
     if (posted_)
@@ -135,28 +136,31 @@ void ProgressRelay::Queue(Call call, std::unique_lock<std::mutex> &) {
 }
 
 void ProgressRelay::OnPosted() {
-    {
-        std::lock_guard lock(mutex_);
-        posted_ = false;
-    }
     pacing_.Request();
 }
 
 // Hands the calls queued so far to the window, in order. Calls the worker
 // queues meanwhile wait for the next frame, so a fast run cannot keep the
 // interface thread here. An error box's own event loop may try to deliver
-// again: the worker is waiting for that box, so nothing can be missed.
+// again, and calls the worker makes after the box or the first pump was
+// answered wait in the queue: they go at the next frame.
 void ProgressRelay::Deliver() {
-    if (delivering_)
+    if (delivering_) {
+        deliverAgain_ = true;
         return;
+    }
     delivering_ = true;
+    deliverAgain_ = false;
     std::deque<Call> batch;
     {
         std::lock_guard lock(mutex_);
         batch.swap(calls_);
+        posted_ = false;
     }
     ApplyLatest(batch);
     delivering_ = false;
+    if (deliverAgain_)
+        pacing_.Request();
 }
 
 // Nothing paints while a batch is applied, so a title, entry name or bar

@@ -98,7 +98,8 @@ class ProgressRelay : public extract::ProgressView {
     std::uint64_t answeredCalls_ = 0; // of those, answered
     std::exception_ptr failure_;
 
-    bool delivering_ = false; // interface thread only
+    bool delivering_ = false;   // interface thread only
+    bool deliverAgain_ = false; // interface thread only: a delivery came while one ran
 };
 
 } // namespace ui
