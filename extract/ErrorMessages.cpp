@@ -55,7 +55,6 @@ constexpr ExtractMessage ExtractMessages[] = {
 };
 
 constexpr const char *HeaderBroken = "File header broken";
-constexpr const char *IncompleteArchive = "Unexpected end of archive";
 // Followed by the code's number.
 constexpr const char *UnknownCode = "Unknown error code ";
 
@@ -92,7 +91,8 @@ void ReportHeaderError(int code) {
 }
 
 void ReportIncompleteArchive() {
-    RunState.View->ShowError(IncompleteArchive);
+    // The same words as the library's own end-of-archive failure.
+    RunState.View->ShowError(ExtractMessageFor(EndArchive));
 }
 
 } // namespace extract

@@ -132,11 +132,7 @@ void ProgressRelay::Queue(Call call, std::unique_lock<std::mutex> &) {
         return;
     posted_ = true;
     QMetaObject::invokeMethod(
-        &context_, [this] { OnPosted(); }, Qt::QueuedConnection);
-}
-
-void ProgressRelay::OnPosted() {
-    pacing_.Request();
+        &context_, [this] { pacing_.Request(); }, Qt::QueuedConnection);
 }
 
 // Hands the calls queued so far to the window, in order. Calls the worker

@@ -77,7 +77,6 @@ class ProgressRelay : public extract::ProgressView {
     void WaitForAnswer(Call call);
     void Answer();
     void WaitForTheStart();
-    void OnPosted();
     void Deliver();
     void ApplyLatest(const std::deque<Call> &batch);
     void Apply(const Call &call);
