@@ -223,8 +223,15 @@ TEST_F(MainWindowTest, InstallResetsBarAndAbortFlagThenShowsCreditsWhateverTheOu
     QTimer::singleShot(20, [&] {
         InstallerState.ChosenFolder = target;
         selpathForm->Close();
-        QTimer::singleShot(300, [] { Form2->Close(); }); // the window waits for the user
     });
+    // The window waits for the user after the failure; a close made while the
+    // run is still reporting is dropped, so the user closes until it goes.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+        if (Form2->isVisible() && !CapturedBoxes().empty())
+            Form2->Close();
+    });
+    user.start(50);
     PressOn(Form1->lbl_install);
     EXPECT_TRUE(creditsShown);
     ASSERT_EQ(CapturedBoxes().size(), 1u);

@@ -97,15 +97,12 @@ TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
         fs::remove_all(destination.Path() / "a.txt");
-        bool visibleAfterRequest = false;
         // Fires in the run's first event pump, before the first entry starts.
-        QTimer::singleShot(0, [&] {
-            way.abort();
-            QTimer::singleShot(100, [&] { visibleAfterRequest = Form2->isVisible(); });
-        });
+        QTimer::singleShot(0, [&] { way.abort(); });
         const std::vector<Tick> ticks = Show();
         EXPECT_TRUE(Form2->IsCancelRequested());
-        EXPECT_TRUE(visibleAfterRequest); // the request made during the run was dropped
+        // The close request made during the run was dropped: the window stayed
+        // up until a tick of its timer found "Done!".
         EXPECT_TRUE(ClosedByATickAfterDone(ticks));
         EXPECT_EQ(Form2->Label_title->Text(), "Done!");
         EXPECT_FALSE(Extracted("a.txt"));
