@@ -47,14 +47,20 @@ Verdict WalkRar5(const ReadOnlyFile &file, std::uint64_t at) {
     constexpr std::uint64_t EncryptionHeader = 4, EndHeader = 5;
     constexpr std::uint64_t HasExtra = 0x1, HasData = 0x2, MoreVolumes = 0x1;
     constexpr std::size_t MaxHeaderSize = 0x200000;
+    // Most headers are short: one read takes the size fields and the header.
+    constexpr std::size_t FirstRead = 256;
     while (at < file.Size()) {
-        const std::string start = file.ReadAt(at, 7);
+        const std::string start = file.ReadAt(at, FirstRead);
         std::size_t field = 4;
-        const std::optional<std::uint64_t> headerSize = Vint(start, field);
+        const std::optional<std::uint64_t> headerSize =
+            Vint(std::string_view(start).substr(0, 7), field);
         if (!headerSize || *headerSize == 0 || *headerSize > MaxHeaderSize)
             return Verdict::CutShort;
         const std::uint64_t headerStart = at + field;
-        const std::string header = file.ReadAt(headerStart, static_cast<std::size_t>(*headerSize));
+        const std::string header =
+            field + *headerSize <= start.size()
+                ? start.substr(field, static_cast<std::size_t>(*headerSize))
+                : file.ReadAt(headerStart, static_cast<std::size_t>(*headerSize));
         if (header.size() != *headerSize)
             return Verdict::CutShort;
         std::size_t pos = 0;

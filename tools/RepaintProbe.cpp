@@ -171,6 +171,8 @@ struct Probe {
     void OnDamage(const XDamageNotifyEvent &event) {
         const double at = NowMs();
         repaints.push_back(at);
+        if (std::getenv("QVX_PROBE_TRACE"))
+            std::fprintf(stderr, "repaint %.3f %d,%d %dx%d\n", at, event.area.x, event.area.y, event.area.width, event.area.height);
         if (frames) {
             WriteFrame();
             return;
