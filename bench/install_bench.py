@@ -169,7 +169,7 @@ def main():
             release = release_folder(cache, archive)
             rows = []
             print(f"\n{form}: {os.path.basename(archive)}")
-            print("turn  program s  unrar s  ratio  shown ms  max gap ms  repaints  "
+            print("turn  program s  unrar s  ratio  ratio after press  shown ms  max gap ms  repaints  "
                   "pointer med/max ms (n, missed)  stale ms  program MB  unrar MB  CPU s program/unrar  load")
             for turn in range(turns):
                 results = {}
@@ -184,18 +184,21 @@ def main():
                     raise RuntimeError(f"installation incomplete: {program_tree} != {unrar_tree}")
                 program_s = figures["done"] / 1000
                 ratio = program_s / unrar_s
-                ratios.append(ratio)
+                # The press on "ok" shows for 100 ms before the selection
+                # window closes and the installation begins.
+                after_press = (figures["done"] - figures["closed"]) / 1000 / unrar_s
+                ratios.append((ratio, after_press))
                 rows.append((program_s, unrar_s, ratio, figures, program_mb, unrar_mb, program_cpu,
-                             unrar_cpu))
+                             unrar_cpu, after_press))
                 load = os.getloadavg()[0]
-                print(f"{turn:4d}  {program_s:9.3f}  {unrar_s:7.3f}  {ratio:5.3f}  "
+                print(f"{turn:4d}  {program_s:9.3f}  {unrar_s:7.3f}  {ratio:5.3f}  {after_press:17.3f}  "
                       f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  "
                       f"{int(figures['repaints']):8d}  {figures['pointer_median']:7.1f}/"
                       f"{figures['pointer_max']:.1f} ({int(figures['pointer_n'])}, "
                       f"{int(figures['pointer_missed'])})  {figures['max_stale']:8.1f}  {program_mb:10.1f}  {unrar_mb:8.1f}  "
                       f"{program_cpu:8.2f}/{unrar_cpu:.2f}  {load:4.2f}", flush=True)
             med = lambda i: statistics.median(r[i] for r in rows)  # noqa: E731
-            print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}   "
+            print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}  {med(8):17.3f}   "
                   f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms (stale "
                   f"{max(r[3]['max_stale'] for r in rows):.1f} ms), worst pointer "
                   f"{max(r[3]['pointer_max'] for r in rows):.1f} ms, peak memory "
@@ -203,7 +206,8 @@ def main():
     finally:
         screen.close()
     print(f"\ntime ratio (program / unrar x, median of {len(ratios)} pairs): "
-          f"{statistics.median(ratios):.3f}")
+          f"{statistics.median(r[0] for r in ratios):.3f} from the click on \"ok\", "
+          f"{statistics.median(r[1] for r in ratios):.3f} from the end of its 100 ms press")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,8 @@
 //     pixels) after every repaint to FILE until the window goes away.
 //
 // "click" prints one line of key=value figures (milliseconds from the click):
+//   closed     the first window unmapped (the folder selection window, once
+//              the press on "ok" has been shown)
 //   shown      the progress window mapped
 //   done       the last change of its title line ("Done!" drawn)
 //   repaints   damage reports between shown and done
@@ -74,7 +76,7 @@ struct Probe {
     int damageEvent = 0;
     Window window = 0;
     int originX = 0, originY = 0;
-    double clickAt = 0, shownAt = -1, titleChangedAt = -1;
+    double clickAt = 0, closedAt = -1, shownAt = -1, titleChangedAt = -1;
     std::uint64_t titleHash = 0;
     std::vector<double> repaints;
     // Pointer measurement: which state the last move asked for, and since when.
@@ -171,8 +173,6 @@ struct Probe {
     void OnDamage(const XDamageNotifyEvent &event) {
         const double at = NowMs();
         repaints.push_back(at);
-        if (std::getenv("QVX_PROBE_TRACE"))
-            std::fprintf(stderr, "repaint %.3f %d,%d %dx%d\n", at, event.area.x, event.area.y, event.area.width, event.area.height);
         if (frames) {
             WriteFrame();
             return;
@@ -268,10 +268,11 @@ void PrintFigures(const Probe &probe, const WriteWatch &watch) {
         probe.pointerLatencies.empty()
             ? 0
             : *std::max_element(probe.pointerLatencies.begin(), probe.pointerLatencies.end());
-    std::printf("shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu pointer_median=%.1f "
-                "pointer_max=%.1f pointer_missed=%d max_stale=%.1f\n",
-                probe.shownAt - probe.clickAt, probe.titleChangedAt - probe.clickAt, counted,
-                maxGap, probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
+    std::printf("closed=%.1f shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu "
+                "pointer_median=%.1f pointer_max=%.1f pointer_missed=%d max_stale=%.1f\n",
+                probe.closedAt - probe.clickAt, probe.shownAt - probe.clickAt,
+                probe.titleChangedAt - probe.clickAt, counted, maxGap,
+                probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
                 probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.writes));
 }
 
@@ -290,6 +291,8 @@ void Watch(Probe &probe, bool movePointer, WriteWatch &watch) {
                     return;
                 if (probe.window && nextMove < 0)
                     nextMove = probe.shownAt + PointerPeriodMs / 2;
+            } else if (event.type == UnmapNotify && !probe.window && probe.closedAt < 0) {
+                probe.closedAt = NowMs();
             } else if (event.type == UnmapNotify && probe.window &&
                        event.xunmap.window == probe.window) {
                 return;
@@ -317,7 +320,8 @@ int main(int argc, char **argv) {
     const bool frames = argc == 3 && std::strcmp(argv[1], "frames") == 0;
     const bool stop = argc == 3 && std::strcmp(argv[1], "stop") == 0;
     if (!click && !frames && !stop) {
-        std::fprintf(stderr, "usage: %s click OK_X OK_Y [DESTINATION] | stop PID | frames FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s click OK_X OK_Y [DESTINATION] | stop PID | frames FILE\n",
+                     argv[0]);
         return 2;
     }
     Probe probe;
