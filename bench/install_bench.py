@@ -170,7 +170,7 @@ def main():
             rows = []
             print(f"\n{form}: {os.path.basename(archive)}")
             print("turn  program s  unrar s  ratio  ratio after press  shown ms  max gap ms  repaints  "
-                  "pointer med/max ms (n, missed)  stale ms  program MB  unrar MB  CPU s program/unrar  load")
+                  "pointer med/max ms (n, missed)  stale ms  quiet ms  program MB  unrar MB  CPU s program/unrar  load")
             for turn in range(turns):
                 results = {}
                 for who in (("program", "unrar") if turn % 2 == 0 else ("unrar", "program")):
@@ -195,12 +195,13 @@ def main():
                       f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  "
                       f"{int(figures['repaints']):8d}  {figures['pointer_median']:7.1f}/"
                       f"{figures['pointer_max']:.1f} ({int(figures['pointer_n'])}, "
-                      f"{int(figures['pointer_missed'])})  {figures['max_stale']:8.1f}  {program_mb:10.1f}  {unrar_mb:8.1f}  "
+                      f"{int(figures['pointer_missed'])})  {figures['max_stale']:8.1f}  {figures['max_quiet']:8.1f}  {program_mb:10.1f}  {unrar_mb:8.1f}  "
                       f"{program_cpu:8.2f}/{unrar_cpu:.2f}  {load:4.2f}", flush=True)
             med = lambda i: statistics.median(r[i] for r in rows)  # noqa: E731
             print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}  {med(8):17.3f}   "
                   f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms (stale "
-                  f"{max(r[3]['max_stale'] for r in rows):.1f} ms), worst pointer "
+                  f"{max(r[3]['max_stale'] for r in rows):.1f} ms, library quiet for up to "
+                  f"{max(r[3]['max_quiet'] for r in rows):.1f} ms), worst pointer "
                   f"{max(r[3]['pointer_max'] for r in rows):.1f} ms, peak memory "
                   f"{max(r[4] for r in rows):.1f} MB against {max(r[5] for r in rows):.1f} MB")
     finally:

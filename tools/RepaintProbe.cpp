@@ -31,6 +31,9 @@
 //              destination to the next repaint (the run names each entry to
 //              the window before the library creates it, so this bounds how
 //              long a new entry went unshown)
+//   max_quiet  the longest time in which the library wrote nothing to the
+//              destination (the window has nothing new to show then: its
+//              bar moves when the library hands over a block, up to 4 MB)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -193,14 +196,16 @@ struct Probe {
     }
 };
 
-// Times at which entries appear below a folder and its new sub-folders.
+// Times at which entries appear below a folder and its new sub-folders, and
+// at which the library writes to them.
 struct WriteWatch {
     int fd = -1;
     std::map<int, std::string> folders; // watch descriptor -> path
-    std::vector<double> writes;         // one time per read of events
+    std::vector<double> writes;         // one time per read of events naming a new entry
+    std::vector<double> activity;       // one time per read of any events
 
     void Add(const std::string &folder) {
-        const int wd = inotify_add_watch(fd, folder.c_str(), IN_CREATE);
+        const int wd = inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MODIFY);
         if (wd >= 0)
             folders[wd] = folder;
     }
@@ -213,13 +218,17 @@ struct WriteWatch {
         ssize_t got;
         while ((got = read(fd, buffer, sizeof buffer)) > 0) {
             const double at = NowMs();
+            bool created = false;
             for (char *p = buffer; p < buffer + got;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(p);
+                created = created || (event->mask & IN_CREATE);
                 if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR))
                     Add(folders[event->wd] + "/" + event->name);
                 p += sizeof(inotify_event) + event->len;
             }
-            writes.push_back(at);
+            if (created)
+                writes.push_back(at);
+            activity.push_back(at);
         }
     }
 };
@@ -252,6 +261,20 @@ double MaxStale(const std::vector<double> &repaints, double until,
     return stale;
 }
 
+// The longest time between two writes of the library to the destination
+// (or between the window's showing and the first, the last and the final
+// title): while it writes nothing, the run has nothing new to show.
+double MaxQuiet(const std::vector<double> &activity, double from, double until) {
+    double quiet = 0, last = from;
+    for (double at : activity) {
+        if (at > until)
+            break;
+        quiet = std::max(quiet, at - last);
+        last = std::max(last, at);
+    }
+    return std::max(quiet, until - last);
+}
+
 void PrintFigures(const Probe &probe, const WriteWatch &watch) {
     // Repaints up to the one that drew the final title; the last pointer move
     // may still be waiting when the window goes, which is not a miss.
@@ -269,11 +292,13 @@ void PrintFigures(const Probe &probe, const WriteWatch &watch) {
             ? 0
             : *std::max_element(probe.pointerLatencies.begin(), probe.pointerLatencies.end());
     std::printf("closed=%.1f shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu "
-                "pointer_median=%.1f pointer_max=%.1f pointer_missed=%d max_stale=%.1f\n",
+                "pointer_median=%.1f pointer_max=%.1f pointer_missed=%d max_stale=%.1f "
+                "max_quiet=%.1f\n",
                 probe.closedAt - probe.clickAt, probe.shownAt - probe.clickAt,
                 probe.titleChangedAt - probe.clickAt, counted, maxGap,
                 probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
-                probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.writes));
+                probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.writes),
+                MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt));
 }
 
 // Handles the server's events until the progress window goes away, moving

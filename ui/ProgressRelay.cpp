@@ -4,9 +4,15 @@
 
 #include <QCoreApplication>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ui {
+
+namespace {
+constexpr int WorkerNice = 5;
+}
 
 ProgressRelay::ProgressRelay(extract::ProgressView &window)
     : window_(window), pacing_([this] { Deliver(); }) {}
@@ -21,6 +27,11 @@ void ProgressRelay::Run(const std::function<void(extract::ProgressView &)> &run)
     }
     std::thread worker([this, &run] {
         pthread_setname_np(pthread_self(), WorkerThreadName);
+        // The library's decompression (and the helper threads it starts from
+        // here, which inherit this) yields to the window and the X server
+        // when they need a processor, so the pointer and the repaints are
+        // answered at once; it still takes every processor left idle.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
         std::exception_ptr failure;
         try {
             run(*this);
