@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 using config::InstallerState;
@@ -237,12 +238,16 @@ class HeldRunTest : public ProgressWindowTest {
 };
 
 // Threads of this process running the extraction.
-int WorkerThreads() {
-    int count = 0;
+std::vector<int> WorkerThreadIds() {
+    std::vector<int> ids;
     for (const auto &task : fs::directory_iterator("/proc/self/task"))
-        count += ReadFile(task.path() / "comm") ==
-                 std::string(ui::ProgressRelay::WorkerThreadName) + "\n";
-    return count;
+        if (ReadFile(task.path() / "comm") ==
+            std::string(ui::ProgressRelay::WorkerThreadName) + "\n")
+            ids.push_back(std::stoi(task.path().filename().string()));
+    return ids;
+}
+int WorkerThreads() {
+    return static_cast<int>(WorkerThreadIds().size());
 }
 
 } // namespace
@@ -250,7 +255,11 @@ int WorkerThreads() {
 TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
     int paintsWhileHeld = 0;
     bool flagWhileHeld = false;
+    std::vector<int> workerNice;
     WhenHeld([&] {
+        // The library's work yields to the window's.
+        for (int id : WorkerThreadIds())
+            workerNice.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(id)));
         // The window answers the pointer and the key while the worker is held.
         MoveOver(Form2->Image2, QPoint(1, 1));
         const int before = Form2->Label3->PaintCount();
@@ -264,6 +273,8 @@ TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
     Show();
     EXPECT_GT(paintsWhileHeld, 0);
     EXPECT_TRUE(flagWhileHeld);
+    EXPECT_EQ(workerNice, std::vector<int>{5});
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0); // the interface thread keeps its own
     EXPECT_EQ(Form2->Label3->Colour(), ui::HoverColour);
     EXPECT_EQ(Form2->Label_title->Text(), "Done!");
     // The held block was the first of a.txt: the run stopped there and the
