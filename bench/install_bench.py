@@ -9,7 +9,9 @@ text file, 2,000 small files) is made once in the cache folder and archived
 twice: as one archive and as 100 MB volumes. Each turn installs through the
 program (click on "ok" to "Done!" on screen, timed by qvx_repaint_probe from
 the X server's damage reports) and extracts with "unrar x", in alternating
-order, each into an empty folder on the same file system, after a sync.
+order, each into an empty folder on the same file system, after a sync. One
+more installation of each form, with the probe following the writes to the
+destination, tells the window's repaint gaps from the library's own pauses.
 """
 import os
 import random
@@ -106,9 +108,11 @@ def release_folder(cache, archive):
     return release
 
 
-def run_program(screen, work, release):
+def run_program(screen, work, release, watch=False):
     """One installation by real clicks; returns the probe's figures and the
-    program's peak resident memory in MB."""
+    program's peak resident memory in MB. With watch, the probe also follows
+    the writes to the destination (which costs the kernel an event per write,
+    so timed turns go without)."""
     target = fresh_target(work)
     proc = subprocess.Popen([os.path.join(release, "qvx-installer")], cwd=work, env=screen.env(),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -124,8 +128,8 @@ def run_program(screen, work, release):
     screen.click(ox + 145 + 60, oy + 93 + 64 + (depth + 1) * ROW + 8)
     screen.xdotool("click", "--repeat", "2", "--delay", "60", "1")
     time.sleep(0.3)
-    out = subprocess.run([PROBE, "click", str(ox + 145 + 38), str(oy + 93 + 284), target],
-                         env=screen.env(),
+    out = subprocess.run([PROBE, "click", str(ox + 145 + 38), str(oy + 93 + 284)] +
+                         ([target] if watch else []), env=screen.env(),
                          capture_output=True, text=True, check=True).stdout
     figures = dict((k, float(v)) for k, v in (item.split("=") for item in out.split()))
     screen.wait_for_window("Notify", timeout=60)
@@ -156,6 +160,36 @@ def run_unrar(work, archive):
     return elapsed, usage.ru_maxrss / 1024, cpu_seconds(usage), tree_size(target)
 
 
+def print_turn(turn, row):
+    program_s, unrar_s, ratio, figures, program_mb, unrar_mb, program_cpu, unrar_cpu, after = row
+    print(f"{turn:4d}  {program_s:9.3f}  {unrar_s:7.3f}  {ratio:5.3f}  {after:17.3f}  "
+          f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  {int(figures['repaints']):8d}  "
+          f"{figures['pointer_median']:7.1f}/{figures['pointer_max']:.1f} "
+          f"({int(figures['pointer_n'])}, {int(figures['pointer_missed'])})  "
+          f"{program_mb:10.1f}  {unrar_mb:8.1f}  {program_cpu:8.2f}/{unrar_cpu:.2f}  "
+          f"{os.getloadavg()[0]:4.2f}", flush=True)
+
+
+def paired_turn(screen, work, release, archive, turn):
+    """The program and "unrar x" on the same archive, in alternating order."""
+    results = {}
+    for who in (("program", "unrar") if turn % 2 == 0 else ("unrar", "program")):
+        if who == "program":
+            results[who] = run_program(screen, work, release)
+        else:
+            results[who] = run_unrar(work, archive)
+    figures, program_mb, program_cpu, program_tree = results["program"]
+    unrar_s, unrar_mb, unrar_cpu, unrar_tree = results["unrar"]
+    if program_tree != unrar_tree:
+        raise RuntimeError(f"installation incomplete: {program_tree} != {unrar_tree}")
+    program_s = figures["done"] / 1000
+    # The press on "ok" shows for 100 ms before the selection window closes
+    # and the installation begins.
+    after_press = (figures["done"] - figures["closed"]) / 1000 / unrar_s
+    return (program_s, unrar_s, program_s / unrar_s, figures, program_mb, unrar_mb, program_cpu,
+            unrar_cpu, after_press)
+
+
 def main():
     cache = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "/tmp/qvx-install-bench")
     turns = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -170,40 +204,23 @@ def main():
             rows = []
             print(f"\n{form}: {os.path.basename(archive)}")
             print("turn  program s  unrar s  ratio  ratio after press  shown ms  max gap ms  repaints  "
-                  "pointer med/max ms (n, missed)  stale ms  quiet ms  program MB  unrar MB  CPU s program/unrar  load")
+                  "pointer med/max ms (n, missed)  program MB  unrar MB  CPU s program/unrar  load")
             for turn in range(turns):
-                results = {}
-                for who in (("program", "unrar") if turn % 2 == 0 else ("unrar", "program")):
-                    if who == "program":
-                        results[who] = run_program(screen, work, release)
-                    else:
-                        results[who] = run_unrar(work, archive)
-                figures, program_mb, program_cpu, program_tree = results["program"]
-                unrar_s, unrar_mb, unrar_cpu, unrar_tree = results["unrar"]
-                if program_tree != unrar_tree:
-                    raise RuntimeError(f"installation incomplete: {program_tree} != {unrar_tree}")
-                program_s = figures["done"] / 1000
-                ratio = program_s / unrar_s
-                # The press on "ok" shows for 100 ms before the selection
-                # window closes and the installation begins.
-                after_press = (figures["done"] - figures["closed"]) / 1000 / unrar_s
-                ratios.append((ratio, after_press))
-                rows.append((program_s, unrar_s, ratio, figures, program_mb, unrar_mb, program_cpu,
-                             unrar_cpu, after_press))
-                load = os.getloadavg()[0]
-                print(f"{turn:4d}  {program_s:9.3f}  {unrar_s:7.3f}  {ratio:5.3f}  {after_press:17.3f}  "
-                      f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  "
-                      f"{int(figures['repaints']):8d}  {figures['pointer_median']:7.1f}/"
-                      f"{figures['pointer_max']:.1f} ({int(figures['pointer_n'])}, "
-                      f"{int(figures['pointer_missed'])})  {figures['max_stale']:8.1f}  {figures['max_quiet']:8.1f}  {program_mb:10.1f}  {unrar_mb:8.1f}  "
-                      f"{program_cpu:8.2f}/{unrar_cpu:.2f}  {load:4.2f}", flush=True)
+                rows.append(paired_turn(screen, work, release, archive, turn))
+                ratios.append((rows[-1][2], rows[-1][8]))
+                print_turn(turn, rows[-1])
             med = lambda i: statistics.median(r[i] for r in rows)  # noqa: E731
             print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}  {med(8):17.3f}   "
-                  f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms (stale "
-                  f"{max(r[3]['max_stale'] for r in rows):.1f} ms, library quiet for up to "
-                  f"{max(r[3]['max_quiet'] for r in rows):.1f} ms), worst pointer "
+                  f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms, worst pointer "
                   f"{max(r[3]['pointer_max'] for r in rows):.1f} ms, peak memory "
                   f"{max(r[4] for r in rows):.1f} MB against {max(r[5] for r in rows):.1f} MB")
+            # One more installation, its writes followed: how long the
+            # library went without writing (nothing new to show) and how long
+            # a new entry went unshown, beside the longest repaint gap.
+            watched = run_program(screen, work, release, watch=True)[0]
+            print(f"watched run: longest repaint gap {watched['max_gap']:.1f} ms, library quiet "
+                  f"for up to {watched['max_quiet']:.1f} ms, a new entry unshown for up to "
+                  f"{watched['max_stale']:.1f} ms")
     finally:
         screen.close()
     print(f"\ntime ratio (program / unrar x, median of {len(ratios)} pairs): "
