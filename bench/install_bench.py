@@ -13,6 +13,7 @@ order, each into an empty folder on the same file system, after a sync. One
 more installation of each form, with the probe following the writes to the
 destination, tells the window's repaint gaps from the library's own pauses.
 """
+import collections
 import os
 import random
 import shutil
@@ -160,14 +161,21 @@ def run_unrar(work, archive):
     return elapsed, usage.ru_maxrss / 1024, cpu_seconds(usage), tree_size(target)
 
 
-def print_turn(turn, row):
-    program_s, unrar_s, ratio, figures, program_mb, unrar_mb, program_cpu, unrar_cpu, after = row
-    print(f"{turn:4d}  {program_s:9.3f}  {unrar_s:7.3f}  {ratio:5.3f}  {after:17.3f}  "
+# One paired turn: times in s, ratios program / unrar (after_press: from the
+# end of the press on "ok"), the probe's figures, peak memory in MB, CPU in s.
+Turn = collections.namedtuple("Turn", "program_s unrar_s ratio after_press figures program_mb "
+                                      "unrar_mb program_cpu unrar_cpu")
+
+
+def print_turn(number, turn):
+    figures = turn.figures
+    print(f"{number:4d}  {turn.program_s:9.3f}  {turn.unrar_s:7.3f}  {turn.ratio:5.3f}  "
+          f"{turn.after_press:17.3f}  "
           f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  {int(figures['repaints']):8d}  "
           f"{figures['pointer_median']:7.1f}/{figures['pointer_max']:.1f} "
           f"({int(figures['pointer_n'])}, {int(figures['pointer_missed'])})  "
-          f"{program_mb:10.1f}  {unrar_mb:8.1f}  {program_cpu:8.2f}/{unrar_cpu:.2f}  "
-          f"{os.getloadavg()[0]:4.2f}", flush=True)
+          f"{turn.program_mb:10.1f}  {turn.unrar_mb:8.1f}  "
+          f"{turn.program_cpu:8.2f}/{turn.unrar_cpu:.2f}  {os.getloadavg()[0]:4.2f}", flush=True)
 
 
 def paired_turn(screen, work, release, archive, turn):
@@ -186,8 +194,8 @@ def paired_turn(screen, work, release, archive, turn):
     # The press on "ok" shows for 100 ms before the selection window closes
     # and the installation begins.
     after_press = (figures["done"] - figures["closed"]) / 1000 / unrar_s
-    return (program_s, unrar_s, program_s / unrar_s, figures, program_mb, unrar_mb, program_cpu,
-            unrar_cpu, after_press)
+    return Turn(program_s, unrar_s, program_s / unrar_s, after_press, figures, program_mb,
+                unrar_mb, program_cpu, unrar_cpu)
 
 
 def main():
@@ -197,7 +205,7 @@ def main():
     work = os.path.join(cache, "w")
     os.makedirs(work, exist_ok=True)
     screen = harness.Screen()
-    ratios = []
+    every_turn = []
     try:
         for form, archive in forms.items():
             release = release_folder(cache, archive)
@@ -205,15 +213,17 @@ def main():
             print(f"\n{form}: {os.path.basename(archive)}")
             print("turn  program s  unrar s  ratio  ratio after press  shown ms  max gap ms  repaints  "
                   "pointer med/max ms (n, missed)  program MB  unrar MB  CPU s program/unrar  load")
-            for turn in range(turns):
-                rows.append(paired_turn(screen, work, release, archive, turn))
-                ratios.append((rows[-1][2], rows[-1][8]))
-                print_turn(turn, rows[-1])
-            med = lambda i: statistics.median(r[i] for r in rows)  # noqa: E731
-            print(f"median  {med(0):7.3f}  {med(1):7.3f}  {med(2):5.3f}  {med(8):17.3f}   "
-                  f"worst gap {max(r[3]['max_gap'] for r in rows):.1f} ms, worst pointer "
-                  f"{max(r[3]['pointer_max'] for r in rows):.1f} ms, peak memory "
-                  f"{max(r[4] for r in rows):.1f} MB against {max(r[5] for r in rows):.1f} MB")
+            for number in range(turns):
+                rows.append(paired_turn(screen, work, release, archive, number))
+                print_turn(number, rows[-1])
+            every_turn += rows
+            med = lambda field: statistics.median(getattr(r, field) for r in rows)  # noqa: E731
+            print(f"median  {med('program_s'):7.3f}  {med('unrar_s'):7.3f}  {med('ratio'):5.3f}  "
+                  f"{med('after_press'):17.3f}   "
+                  f"worst gap {max(r.figures['max_gap'] for r in rows):.1f} ms, worst pointer "
+                  f"{max(r.figures['pointer_max'] for r in rows):.1f} ms, peak memory "
+                  f"{max(r.program_mb for r in rows):.1f} MB against "
+                  f"{max(r.unrar_mb for r in rows):.1f} MB")
             # One more installation, its writes followed: how long the
             # library went without writing (nothing new to show) and how long
             # a new entry went unshown, beside the longest repaint gap.
@@ -223,9 +233,10 @@ def main():
                   f"{watched['max_stale']:.1f} ms")
     finally:
         screen.close()
-    print(f"\ntime ratio (program / unrar x, median of {len(ratios)} pairs): "
-          f"{statistics.median(r[0] for r in ratios):.3f} from the click on \"ok\", "
-          f"{statistics.median(r[1] for r in ratios):.3f} from the end of its 100 ms press")
+    print(f"\ntime ratio (program / unrar x, median of {len(every_turn)} pairs): "
+          f"{statistics.median(t.ratio for t in every_turn):.3f} from the click on \"ok\", "
+          f"{statistics.median(t.after_press for t in every_turn):.3f} from the end of its "
+          f"100 ms press")
 
 
 if __name__ == "__main__":
