@@ -201,7 +201,7 @@ struct Probe {
 struct WriteWatch {
     int fd = -1;
     std::map<int, std::string> folders; // watch descriptor -> path
-    std::vector<double> writes;         // one time per read of events naming a new entry
+    std::vector<double> creations;      // one time per read of events naming a new entry
     std::vector<double> activity;       // one time per read of any events
 
     void Add(const std::string &folder) {
@@ -227,7 +227,7 @@ struct WriteWatch {
                 p += sizeof(inotify_event) + event->len;
             }
             if (created)
-                writes.push_back(at);
+                creations.push_back(at);
             activity.push_back(at);
         }
     }
@@ -297,7 +297,7 @@ void PrintFigures(const Probe &probe, const WriteWatch &watch) {
                 probe.closedAt - probe.clickAt, probe.shownAt - probe.clickAt,
                 probe.titleChangedAt - probe.clickAt, counted, maxGap,
                 probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
-                probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.writes),
+                probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.creations),
                 MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt));
 }
 
