@@ -3,15 +3,14 @@
 
 Rerun from the repository root with
 
-    python3 tools/make_artwork.py
+    python3 tools/make_artwork.py [output folder, resources/ by default]
 
-It writes resources/MainPicture.bmp (512 x 463), resources/PanelPicture.bmp
-(327 x 107), resources/PlatePicture.bmp (69 x 22), resources/Icon.bmp and
-resources/Icon.ico (32 x 32), and the folder list's 16 x 16 icons
-resources/FolderClosed.bmp, FolderOpen.bmp and FolderCurrent.bmp, whose
-top-left pixel gives the colour that stands for "transparent".  Only the Python standard library is used and
-the output is the same on every run: there is no randomness beyond a fixed-seed
-generator, and no timestamps are written.
+It writes MainPicture.bmp (512 x 463), PanelPicture.bmp (327 x 107),
+PlatePicture.bmp (69 x 22), Icon.bmp (32 x 32), and the folder list's 16 x 16
+icons FolderClosed.bmp, FolderOpen.bmp and FolderCurrent.bmp, whose top-left
+pixel gives the colour that stands for "transparent".  Only the Python
+standard library is used and the output is the same on every run: there is no
+randomness beyond a fixed-seed generator, and no timestamps are written.
 """
 
 import math
@@ -35,9 +34,6 @@ class Canvas:
     def set(self, x, y, c):
         if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
-
-    def get(self, x, y):
-        return self.px[y][x]
 
     def rect(self, x0, y0, x1, y1, c):
         """Fill the inclusive rectangle x0..x1, y0..y1."""
@@ -91,31 +87,6 @@ def pixel_rows_4bpp(canvas):
     return bytes(out)
 
 
-def ico_bytes(canvas, palette, transparent):
-    """Encode a canvas as a one-image .ico (4 bpp colour plus AND mask).
-
-    Pixels for which transparent(x, y) is true are masked out.
-    """
-    w, h = canvas.w, canvas.h
-    xor = pixel_rows_4bpp(canvas)
-    mask_stride = ((w + 31) // 32) * 4
-    mask = bytearray()
-    for y in range(h - 1, -1, -1):
-        line = bytearray(mask_stride)
-        for x in range(w):
-            if transparent(x, y):
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += line
-    info = struct.pack('<IiiHHIIiiII', 40, w, 2 * h, 1, 4, 0,
-                       len(xor) + len(mask), 0, 0, 16, 0)
-    pal = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in palette)
-    image = info + pal + xor + bytes(mask)
-    icondir = struct.pack('<HHH', 0, 1, 1)
-    entry = struct.pack('<BBBBHHII', w % 256, h % 256, 16, 0, 1, 4,
-                        len(image), 6 + 16)
-    return icondir + entry + image
-
-
 # --------------------------------------------------------------------------
 # Dithering and shapes
 # --------------------------------------------------------------------------
@@ -124,6 +95,15 @@ BAYER4 = [[0, 8, 2, 10],
           [12, 4, 14, 6],
           [3, 11, 1, 9],
           [15, 7, 13, 5]]
+
+FOUR_NEIGHBOURS = ((1, 0), (-1, 0), (0, 1), (0, -1))
+ABOVE = ((0, -1),)
+LEFT = ((-1, 0),)
+
+
+def bayer_threshold(x, y):
+    """The ordered-dither threshold (0..1) of pixel (x, y)."""
+    return (BAYER4[y & 3][x & 3] + 0.5) / 16.0
 
 
 def dither(ramp, v, x, y):
@@ -137,8 +117,32 @@ def dither(ramp, v, x, y):
     if lo >= len(ramp) - 1:
         return ramp[-1]
     frac = v - lo
-    threshold = (BAYER4[y & 3][x & 3] + 0.5) / 16.0
-    return ramp[lo + 1] if frac > threshold else ramp[lo]
+    return ramp[lo + 1] if frac > bayer_threshold(x, y) else ramp[lo]
+
+
+def box(x0, y0, x1, y1):
+    """The pixels of the inclusive rectangle x0..x1, y0..y1, row by row."""
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            yield x, y
+
+
+def shade(canvas, pixels, ramp, level_at):
+    """Paint each (x, y) of pixels with ramp dithered at level_at(x, y)."""
+    for x, y in pixels:
+        canvas.set(x, y, dither(ramp, level_at(x, y), x, y))
+
+
+def inside_set(pixels):
+    """The inside test of a set of (x, y) pixels."""
+    return lambda x, y: (x, y) in pixels
+
+
+def is_edge(inside, x, y, towards=FOUR_NEIGHBOURS):
+    """True if (x, y) is inside and its neighbour in one of the directions
+    towards is not: outlines take all four, highlights one side."""
+    return inside(x, y) and any(not inside(x + dx, y + dy)
+                                for dx, dy in towards)
 
 
 def in_round_rect(px, py, x0, y0, x1, y1, r):
@@ -184,13 +188,9 @@ def draw_pill(canvas, x0, y0, width, height, outline, fill):
     which gives a clean, unbroken, one-pixel line without anti-aliasing.
     """
     inside = pill_mask(width, height)
-    for y in range(height):
-        for x in range(width):
-            if not inside(x, y):
-                continue
-            edge = any(not (0 <= x + dx < width and 0 <= y + dy < height
-                            and inside(x + dx, y + dy))
-                       for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+    for x, y in box(0, 0, width - 1, height - 1):
+        if inside(x, y):
+            edge = is_edge(inside, x, y)
             canvas.set(x0 + x, y0 + y, outline if edge else fill)
 
 
@@ -261,6 +261,12 @@ def draw_text(canvas, x, y, text, scale, spacing, colour_at):
         x += 5 * scale + spacing
 
 
+def draw_raised_text(canvas, x, y, text, scale, spacing, colour_at):
+    """Text over its black shadow one pixel down and right."""
+    draw_text(canvas, x + 1, y + 1, text, scale, spacing, lambda *_: BLACK)
+    draw_text(canvas, x, y, text, scale, spacing, colour_at)
+
+
 # --------------------------------------------------------------------------
 # Palette shared in spirit by all pictures (each file carries its own copy)
 # --------------------------------------------------------------------------
@@ -300,6 +306,53 @@ class Rng:
     def next(self):
         self.s = (self.s * 1103515245 + 12345) & 0x7FFFFFFF
         return self.s / 0x7FFFFFFF
+
+
+# --------------------------------------------------------------------------
+# Pieces shared by several pictures
+# --------------------------------------------------------------------------
+
+# Chrome lettering's brightness down the letters, as (top, fall, seam, rise):
+# it falls from top towards mid-height, drops to seam, and rises again by
+# rise towards the bottom, the look of polished metal reflecting a horizon.
+WORD_CHROME = (4.6, 2.8, 0.4, 2.6)
+ICON_CHROME = (4.6, 2.6, 0.6, 2.4)
+
+
+def chrome_level(t, top, fall, seam, rise):
+    """Brightness on the CHROME_RAMP scale at t (0 top .. 1 bottom)."""
+    if t < 0.5:
+        return top - fall * (t / 0.5)
+    return seam + rise * ((t - 0.5) / 0.5)
+
+
+def drop_shadow(canvas, cover, depths):
+    """Black copies of cover shifted down and right by each depth; draw the
+    shape over them afterwards."""
+    for d in depths:
+        for x, y in cover:
+            canvas.set(x + d, y + d, BLACK)
+
+
+def draw_chrome(canvas, cover, top, height, levels):
+    """Fill the pixel set cover with chrome graded over the rows top ..
+    top + height, and light its upper edges white."""
+    shade(canvas, cover, CHROME_RAMP,
+          lambda x, y: chrome_level((y - top) / height, *levels))
+    inside = inside_set(cover)
+    for x, y in cover:
+        if is_edge(inside, x, y, ABOVE):
+            canvas.set(x, y, WHITE)
+
+
+def draw_paper_panel(canvas, x0, y0, x1, y1):
+    """A light panel raised by a one-pixel bevel: white on the top and left
+    edges, steel on the bottom and right."""
+    canvas.rect(x0, y0, x1, y1, PAPER)
+    canvas.hline(x0, x1 - 1, y0, WHITE)
+    canvas.vline(x0, y0, y1 - 1, WHITE)
+    canvas.hline(x0 + 1, x1, y1, STEEL)
+    canvas.vline(x1, y0 + 1, y1, STEEL)
 
 
 # --------------------------------------------------------------------------
@@ -369,17 +422,13 @@ def sky_value(x, y):
     return v
 
 
-def draw_main():
-    c = Canvas(MAIN_W, MAIN_H, BLACK)
+def draw_sky(c):
+    shade(c, box(1, 34, VIS_W - 2, HORIZON - 1), NIGHT_RAMP, sky_value)
 
-    # Sky above the horizon.
-    for y in range(34, HORIZON):
-        for x in range(1, VIS_W - 1):
-            c.set(x, y, dither(NIGHT_RAMP, sky_value(x, y), x, y))
 
-    # Sparse stars, kept off the wordmark and the horizon haze.
+def draw_stars(c, word):
+    """Sparse stars, kept off the wordmark and the horizon haze."""
     rng = Rng(20240601)
-    word = wordmark_mask()
     for _ in range(70):
         x = int(4 + rng.next() * (VIS_W - 8))
         y = int(40 + rng.next() * (HORIZON - 70))
@@ -390,121 +439,145 @@ def draw_main():
             continue
         if b > 0.9:
             c.set(x, y, ICE)
-            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            for dx, dy in FOUR_NEIGHBOURS:
                 c.set(x + dx, y + dy, BLUE5)
         else:
             c.set(x, y, BLUE6 if b > 0.45 else BLUE5)
 
-    # Haze above the horizon, plum dithered into the blue.
+
+def draw_horizon(c):
+    """Plum haze dithered into the sky, densest at the horizon and in the
+    middle, over the rose horizon line."""
     for y in range(HORIZON - 10, HORIZON):
         density = (y - (HORIZON - 10)) / 10.0
         for x in range(1, VIS_W - 1):
             spread = 1.0 - abs(x - 256) / 300.0
-            if density * spread > (BAYER4[y & 3][x & 3] + 0.5) / 16.0:
+            if density * spread > bayer_threshold(x, y):
                 c.set(x, y, PLUM)
     c.hline(1, VIS_W - 2, HORIZON, ROSE)
 
-    # Grid floor below the horizon: a faint glow on the ground near the
-    # horizon, then solid one-pixel grid lines whose colour steps down with
-    # distance from the horizon, so the floor fades out well above the plates.
-    for y in range(HORIZON + 1, HORIZON + 40):
-        v = 2.2 * (1.0 - (y - HORIZON) / 40.0) ** 1.5
-        for x in range(1, VIS_W - 1):
-            c.set(x, y, dither(NIGHT_RAMP, v, x, y))
 
-    def floor_colour(x, y):
-        t = (y - HORIZON) / float(FLOOR_END - HORIZON)
-        if t < 0.3:
-            return BLUE4
-        if t < 0.62:
-            return NIGHT3
-        if t < 0.92:
-            return NIGHT2
-        return None
+def draw_floor_glow(c):
+    """A faint glow on the ground just below the horizon."""
+    shade(c, box(1, HORIZON + 1, VIS_W - 2, HORIZON + 39), NIGHT_RAMP,
+          lambda x, y: 2.2 * (1.0 - (y - HORIZON) / 40.0) ** 1.5)
 
+
+def floor_colour(y):
+    """Grid line colour, stepping down with distance from the horizon so
+    that the floor fades out well above the plates (None: not drawn)."""
+    t = (y - HORIZON) / float(FLOOR_END - HORIZON)
+    if t < 0.3:
+        return BLUE4
+    if t < 0.62:
+        return NIGHT3
+    if t < 0.92:
+        return NIGHT2
+    return None
+
+
+def cross_line_rows():
+    """Rows of the floor's cross lines, from the nearest towards the
+    horizon, spaced in perspective; they stop where they would crowd."""
+    rows = []
     last = FLOOR_END
     for k in range(1, 40):
         y = HORIZON + int(round((FLOOR_END - HORIZON) / (1 + 0.55 * k)))
         if last - y < 3:
             break
+        rows.append(y)
         last = y
-        for x in range(1, VIS_W - 1):
-            c.set(x, y, floor_colour(x, y))
+    return rows
+
+
+def draw_floor_grid(c):
+    """One-pixel cross lines, and lines from the vanishing point that start
+    at the farthest cross line, so the crowded far end stays clear."""
+    rows = cross_line_rows()
+    for y in rows:
+        c.hline(1, VIS_W - 2, y, floor_colour(y))
+    farthest = rows[-1]
     vp = 256
     for j in range(-10, 11):
-        xb = vp + j * 56
-        line(c, vp, HORIZON, xb, FLOOR_END,
-             lambda x, y: floor_colour(x, y) if y >= last else None)
+        line(c, vp, HORIZON, vp + j * 56, FLOOR_END,
+             lambda x, y: floor_colour(y) if y >= farthest else None)
 
-    # Wordmark: drop shadow, chrome fill, highlight along top edges.
-    for (x, y) in word:
-        c.set(x + 5, y + 5, BLACK)
-        c.set(x + 4, y + 4, BLACK)
-    for (x, y) in word:
-        t = (y + 0.5 - WORD_TOP) / WORD_H
-        if t < 0.5:
-            v = 4.6 - 2.8 * (t / 0.5)
-        else:
-            v = 0.4 + 2.6 * ((t - 0.5) / 0.5)
-        c.set(x, y, dither(CHROME_RAMP, v, x, y))
-    for (x, y) in word:
-        if (x, y - 1) not in word:
-            c.set(x, y, WHITE)
-        elif (x - 1, y) not in word and (y - WORD_TOP) < WORD_H * 0.5:
+
+def draw_wordmark(c, word):
+    """The chrome "QVX" over a deep shadow, with light on the left edges of
+    its upper half and a dark seam where the two halves meet."""
+    drop_shadow(c, word, (5, 4))
+    draw_chrome(c, word, WORD_TOP - 0.5, WORD_H, WORD_CHROME)
+    in_word = inside_set(word)
+    for x, y in word:
+        upper = (y - WORD_TOP) < WORD_H * 0.5
+        if (upper and is_edge(in_word, x, y, LEFT)
+                and not is_edge(in_word, x, y, ABOVE)):
             c.set(x, y, ICE)
-    # a dark seam where the chrome's upper and lower halves meet
     seam = WORD_TOP + WORD_H // 2
-    for (x, y) in word:
+    for x, y in word:
         if y == seam:
             c.set(x, y, NIGHT3)
 
-    # "INSTALLER" beneath, flanked by two thin rules.
+
+def draw_installer_label(c):
+    """"INSTALLER" beneath the wordmark, flanked by two thin rules."""
     label = 'INSTALLER'
     scale, spacing = 2, 9
     tw = text_width(label, scale, spacing)
     tx = 256 - tw // 2 + 9
     ty = WORD_TOP + WORD_H + 24
-    draw_text(c, tx + 1, ty + 1, label, scale, spacing,
-              lambda x, y, r: BLACK)
-    draw_text(c, tx, ty, label, scale, spacing,
-              lambda x, y, r: ICE if r < 4 else BLUE6)
+    draw_raised_text(c, tx, ty, label, scale, spacing,
+                     lambda x, y, r: ICE if r < 4 else BLUE6)
     rule_y = ty + 6
     c.hline(tx - 70, tx - 14, rule_y, BLUE5)
     c.hline(tx + tw + 14, tx + tw + 70, rule_y, BLUE5)
     c.set(tx - 14, rule_y, ICE)
     c.set(tx + tw + 14, rule_y, ICE)
 
-    # Header: emblem box on the left, light bevelled title panel on the right.
+
+def draw_emblem(c):
+    """A small framed night-blue box with "QVX" in it."""
     x0, y0, x1, y1 = EMBLEM_BOX
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            v = 2.6 - 1.6 * (y - y0) / float(y1 - y0)
-            c.set(x, y, dither(NIGHT_RAMP, v, x, y))
+    shade(c, box(x0, y0, x1, y1), NIGHT_RAMP,
+          lambda x, y: 2.6 - 1.6 * (y - y0) / float(y1 - y0))
     c.frame(x0, y0, x1, y1, SILVER)
     mark = 'QVX'
     mw = text_width(mark, 3, 4)
     mx = (x0 + x1 + 1) // 2 - mw // 2
-    my = y0 + 5
-    draw_text(c, mx + 1, my + 1, mark, 3, 4, lambda x, y, r: BLACK)
-    draw_text(c, mx, my, mark, 3, 4,
-              lambda x, y, r: WHITE if r < 3 else ICE)
+    draw_raised_text(c, mx, y0 + 5, mark, 3, 4,
+                     lambda x, y, r: WHITE if r < 3 else ICE)
 
-    x0, y0, x1, y1 = TITLE_BOX
-    c.rect(x0, y0, x1, y1, PAPER)
-    c.hline(x0, x1 - 1, y0, WHITE)
-    c.vline(x0, y0, y1 - 1, WHITE)
-    c.hline(x0 + 1, x1, y1, STEEL)
-    c.vline(x1, y0 + 1, y1, STEEL)
 
-    # Thin rule under the header.
+def draw_header(c):
+    """Emblem on the left, the title lines' panel on the right, a rule."""
+    draw_emblem(c)
+    draw_paper_panel(c, *TITLE_BOX)
     c.hline(2, VIS_W - 3, 36, NIGHT3)
 
-    # Bottom band: a rule above the plates, the plates, small print.
+
+def draw_bottom_band(c):
+    """A rule above the plates of the four captions, the plates, small
+    print."""
     c.hline(2, VIS_W - 3, 421, NIGHT3)
     for x in PLATE_XS:
         draw_pill(c, x, PLATE_Y, 96, 22, SILVER, BLACK)
     draw_text(c, 24, 440, 'V1.0', 1, 2, lambda x, y, r: SLATE)
 
+
+def draw_main():
+    """The layers from back to front."""
+    c = Canvas(MAIN_W, MAIN_H, BLACK)
+    word = wordmark_mask()
+    draw_sky(c)
+    draw_stars(c, word)
+    draw_horizon(c)
+    draw_floor_glow(c)
+    draw_floor_grid(c)
+    draw_wordmark(c, word)
+    draw_installer_label(c)
+    draw_header(c)
+    draw_bottom_band(c)
     # Outer frame on the visible edge of the window; the picture's last
     # column and row lie outside the window and stay black.
     c.frame(0, 0, VIS_W - 1, VIS_H - 1, SILVER)
@@ -519,17 +592,10 @@ def draw_panel():
     w, h = 327, 107
     c = Canvas(w, h, BLACK)
     # near-black field with a faint night-blue tint at the top
-    for y in range(24, h - 1):
-        for x in range(1, w - 1):
-            v = 1.35 - 1.3 * (y - 24) / 40.0
-            c.set(x, y, dither(NIGHT_RAMP, v, x, y))
+    shade(c, box(1, 24, w - 2, h - 2), NIGHT_RAMP,
+          lambda x, y: 1.35 - 1.3 * (y - 24) / 40.0)
     c.frame(0, 0, w - 1, h - 1, SILVER)
-    # title strip, rows 2..23, with a one-pixel bevel
-    c.rect(2, 2, 324, 23, PAPER)
-    c.hline(2, 323, 2, WHITE)
-    c.vline(2, 2, 22, WHITE)
-    c.hline(3, 324, 23, STEEL)
-    c.vline(324, 3, 23, STEEL)
+    draw_paper_panel(c, 2, 2, 324, 23)  # the title strip
     # a short accent under the strip
     c.hline(2, 324, 25, NIGHT3)
     c.hline(2, 60, 25, BLUE5)
@@ -556,39 +622,26 @@ def icon_inside(x, y):
     return in_round_rect(x + 0.5, y + 0.5, 0, 0, 32, 32, 6)
 
 
+def icon_letter(px, py):
+    """The icon's "Q", ring plus tail, in continuous coordinates."""
+    ring = (in_round_rect(px, py, 6, 5, 26, 27, 8)
+            and not in_round_rect(px, py, 10.5, 9.5, 21.5, 22.5, 4))
+    tail = in_polygon(px, py, [(16, 20), (20.5, 20), (27, 28), (22.5, 28)])
+    return ring or tail
+
+
 def draw_icon():
+    """A rounded night-blue tile, outlined in silver, with a chrome "Q"."""
     c = Canvas(32, 32, BLACK)
-    for y in range(32):
-        for x in range(32):
-            if icon_inside(x, y):
-                v = 3.2 - 2.4 * y / 31.0
-                c.set(x, y, dither(NIGHT_RAMP, v, x, y))
-    # rounded outline
-    for y in range(32):
-        for x in range(32):
-            if icon_inside(x, y) and any(
-                    not (0 <= x + dx < 32 and 0 <= y + dy < 32
-                         and icon_inside(x + dx, y + dy))
-                    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
-                c.set(x, y, SILVER)
-    # chrome "Q": ring plus tail, with a rose horizon line through it
-    def q(px, py):
-        ring = (in_round_rect(px, py, 6, 5, 26, 27, 8)
-                and not in_round_rect(px, py, 10.5, 9.5, 21.5, 22.5, 4))
-        tail = in_polygon(px, py, [(16, 20), (20.5, 20), (27, 28), (22.5, 28)])
-        return ring or tail
-    cover = {(x, y) for y in range(32) for x in range(32)
-             if q(x + 0.5, y + 0.5)}
-    # one-pixel drop shadow to lift the letter off the tile
-    for (x, y) in cover:
-        if (x + 1, y + 1) not in cover:
-            c.set(x + 1, y + 1, BLACK)
-    for (x, y) in cover:
-        t = (y - 5) / 22.0
-        v = 4.6 - 2.6 * (t / 0.5) if t < 0.5 else 0.6 + 2.4 * ((t - 0.5) / 0.5)
-        c.set(x, y, dither(CHROME_RAMP, v, x, y))
-        if (x, y - 1) not in cover:
-            c.set(x, y, WHITE)
+    tile = [(x, y) for x, y in box(0, 0, 31, 31) if icon_inside(x, y)]
+    shade(c, tile, NIGHT_RAMP, lambda x, y: 3.2 - 2.4 * y / 31.0)
+    for x, y in tile:
+        if is_edge(icon_inside, x, y):
+            c.set(x, y, SILVER)
+    cover = {(x, y) for x, y in box(0, 0, 31, 31)
+             if icon_letter(x + 0.5, y + 0.5)}
+    drop_shadow(c, cover, (1,))  # lifts the letter off the tile
+    draw_chrome(c, cover, 5, 22.0, ICON_CHROME)
     return c
 
 
@@ -672,20 +725,17 @@ def main():
         out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     pictures = {
-        'MainPicture.bmp': draw_main(),
-        'PanelPicture.bmp': draw_panel(),
-        'PlatePicture.bmp': draw_plate(),
-        'Icon.bmp': draw_icon(),
-        'FolderClosed.bmp': draw_pixel_art(FOLDER_CLOSED),
-        'FolderOpen.bmp': draw_pixel_art(FOLDER_OPEN),
-        'FolderCurrent.bmp': draw_pixel_art(current_folder_rows()),
+        'MainPicture.bmp': draw_main,
+        'PanelPicture.bmp': draw_panel,
+        'PlatePicture.bmp': draw_plate,
+        'Icon.bmp': draw_icon,
+        'FolderClosed.bmp': lambda: draw_pixel_art(FOLDER_CLOSED),
+        'FolderOpen.bmp': lambda: draw_pixel_art(FOLDER_OPEN),
+        'FolderCurrent.bmp': lambda: draw_pixel_art(current_folder_rows()),
     }
-    for name, canvas in pictures.items():
+    for name, draw in pictures.items():
         with open(os.path.join(out, name), 'wb') as f:
-            f.write(bmp_bytes(canvas, PALETTE))
-    icon = pictures['Icon.bmp']
-    with open(os.path.join(out, 'Icon.ico'), 'wb') as f:
-        f.write(ico_bytes(icon, PALETTE, lambda x, y: not icon_inside(x, y)))
+            f.write(bmp_bytes(draw(), PALETTE))
 
 
 if __name__ == '__main__':
