@@ -1,8 +1,8 @@
 #include "ArchiveEnd.h"
 
+#include "extract/ArchiveFormat.h"
 #include "platform/SystemServices.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,23 +13,17 @@ namespace {
 
 using platform::ReadOnlyFile;
 
-constexpr std::string_view Rar4Signature{"Rar!\x1a\x07\x00", 7};
-constexpr std::string_view Rar5Signature{"Rar!\x1a\x07\x01\x00", 8};
-// A self-extracting archive carries its program before the signature; the
-// library looks this far for it.
-constexpr std::size_t MaxSignatureOffset = 0x200000;
-
 enum class Verdict { Whole, CutShort, Unknown };
 
-std::uint64_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-    return value;
+// Whether a block of blockSize bytes starting at `at` lies within a file of
+// fileSize bytes, without the sum overflowing.
+bool FitsIn(std::uint64_t fileSize, std::uint64_t at, std::uint64_t blockSize) {
+    return at <= fileSize && blockSize <= fileSize - at;
 }
 
 // RAR 5 variable-length number: 7 bits per byte, lowest first, high bit set
-// on all but the last byte. Nothing when the bytes end first or it overflows.
+// on all but the last byte. Nothing when the bytes end first or it runs past
+// ten bytes.
 std::optional<std::uint64_t> Vint(std::string_view bytes, std::size_t &at) {
     std::uint64_t value = 0;
     for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
@@ -42,13 +36,16 @@ std::optional<std::uint64_t> Vint(std::string_view bytes, std::size_t &at) {
 }
 
 // RAR 5: CRC32, header size, then the header (type, flags, [extra size],
-// [data size], ...) and the data area.
+// [data size], the type's own fields) and the data area. Every block takes
+// at least its size field and one header byte, so each step moves forward.
 Verdict WalkRar5(const ReadOnlyFile &file, std::uint64_t at) {
-    constexpr std::uint64_t EncryptionHeader = 4, EndHeader = 5;
-    constexpr std::uint64_t HasExtra = 0x1, HasData = 0x2, MoreVolumes = 0x1;
+    constexpr std::uint64_t MainHeader = 1, EncryptionHeader = 4, EndHeader = 5;
+    constexpr std::uint64_t HasExtra = 0x1, HasData = 0x2;
+    constexpr std::uint64_t VolumeArchive = 0x1, MoreVolumes = 0x1;
     constexpr std::size_t MaxHeaderSize = 0x200000;
     // Most headers are short: one read takes the size fields and the header.
     constexpr std::size_t FirstRead = 256;
+    bool volume = false;
     while (at < file.Size()) {
         const std::string start = file.ReadAt(at, FirstRead);
         std::size_t field = 4;
@@ -75,12 +72,20 @@ Verdict WalkRar5(const ReadOnlyFile &file, std::uint64_t at) {
             return Verdict::CutShort;
         if (*flags & HasData)
             dataSize = Vint(header, pos);
+        if (*type == MainHeader) {
+            const std::optional<std::uint64_t> archiveFlags = Vint(header, pos);
+            volume = archiveFlags && (*archiveFlags & VolumeArchive);
+        }
         if (*type == EndHeader) {
+            // A header too short to hold the end-of-archive flags says no
+            // more than "no more volumes"; the library reads it so. Only a
+            // volume goes on in another.
             const std::optional<std::uint64_t> endFlags = Vint(header, pos);
-            return endFlags && !(*endFlags & MoreVolumes) ? Verdict::Whole : Verdict::CutShort;
+            return endFlags && volume && (*endFlags & MoreVolumes) ? Verdict::CutShort
+                                                                   : Verdict::Whole;
         }
         const std::uint64_t next = headerStart + *headerSize;
-        if (!dataSize || *dataSize > file.Size() - std::min(next, file.Size()))
+        if (!dataSize || !FitsIn(file.Size(), next, *dataSize))
             return Verdict::CutShort;
         at = next + *dataSize;
     }
@@ -88,37 +93,45 @@ Verdict WalkRar5(const ReadOnlyFile &file, std::uint64_t at) {
 }
 
 // RAR 1.5-4: CRC16, type, flags, header size (2 bytes each but the type),
-// then with the long-block flag a 32-bit data size; file and service headers
-// may add a high 32 bits.
+// then the data size: in file and service headers always (the packed size,
+// with its high 32 bits under the large-size flag), in other blocks only with
+// the long-block flag. A header is at least 7 bytes, so each step moves
+// forward.
 Verdict WalkRar4(const ReadOnlyFile &file, std::uint64_t at) {
     constexpr int MainHeader = 0x73, FileHeader = 0x74, ServiceHeader = 0x7a, EndHeader = 0x7b;
-    constexpr unsigned EncryptedHeaders = 0x0080, LongBlock = 0x8000, LargeSizes = 0x0100;
-    constexpr unsigned MoreVolumes = 0x0001;
+    constexpr unsigned EncryptedHeaders = 0x0080, VolumeArchive = 0x0001;
+    constexpr unsigned LongBlock = 0x8000, LargeSizes = 0x0100, MoreVolumes = 0x0001;
+    constexpr std::uint64_t MinHeaderSize = 7, SizeFieldEnd = 11, HighSizeEnd = 36;
+    bool volume = false;
     while (at < file.Size()) {
-        const std::string base = file.ReadAt(at, 36);
-        if (base.size() < 7)
+        const std::string base = file.ReadAt(at, HighSizeEnd);
+        if (base.size() < MinHeaderSize)
             return Verdict::CutShort;
         const int type = static_cast<unsigned char>(base[2]);
         const auto flags = static_cast<unsigned>(LittleEndian(base, 3, 2));
         const std::uint64_t headerSize = LittleEndian(base, 5, 2);
-        if (headerSize < 7)
+        if (headerSize < MinHeaderSize)
             return Verdict::CutShort;
-        if (type == MainHeader && (flags & EncryptedHeaders))
-            return Verdict::Unknown;
+        if (type == MainHeader) {
+            if (flags & EncryptedHeaders)
+                return Verdict::Unknown;
+            volume = flags & VolumeArchive;
+        }
         if (type == EndHeader)
-            return flags & MoreVolumes ? Verdict::CutShort : Verdict::Whole;
+            return volume && (flags & MoreVolumes) ? Verdict::CutShort : Verdict::Whole;
+        const bool sizedBlock = type == FileHeader || type == ServiceHeader;
         std::uint64_t dataSize = 0;
-        if (flags & LongBlock) {
-            if (base.size() < 11 || headerSize < 11)
+        if (sizedBlock || (flags & LongBlock)) {
+            if (base.size() < SizeFieldEnd || headerSize < SizeFieldEnd)
                 return Verdict::CutShort;
             dataSize = LittleEndian(base, 7, 4);
         }
-        if ((type == FileHeader || type == ServiceHeader) && (flags & LargeSizes)) {
-            if (base.size() < 36 || headerSize < 36)
+        if (sizedBlock && (flags & LargeSizes)) {
+            if (base.size() < HighSizeEnd || headerSize < HighSizeEnd)
                 return Verdict::CutShort;
             dataSize |= LittleEndian(base, 32, 4) << 32;
         }
-        if (headerSize + dataSize > file.Size() - at)
+        if (!FitsIn(file.Size(), at, headerSize) || !FitsIn(file.Size(), at + headerSize, dataSize))
             return Verdict::CutShort;
         at += headerSize + dataSize;
     }
@@ -133,14 +146,12 @@ bool IsCutShort(const std::string &volumePath) {
     const ReadOnlyFile file(volumePath);
     if (!file.IsOpen())
         return false;
-    const std::string head = file.ReadAt(0, MaxSignatureOffset + Rar5Signature.size());
-    const std::size_t rar5 = head.find(Rar5Signature);
-    const std::size_t rar4 = head.find(Rar4Signature);
+    const ArchiveStart start = FindArchiveStart(file);
     Verdict verdict = Verdict::Unknown;
-    if (rar5 != std::string::npos && rar5 <= MaxSignatureOffset && rar5 <= rar4)
-        verdict = WalkRar5(file, rar5 + Rar5Signature.size());
-    else if (rar4 != std::string::npos && rar4 <= MaxSignatureOffset)
-        verdict = WalkRar4(file, rar4 + Rar4Signature.size());
+    if (start.Format == RarFormat::Rar5)
+        verdict = WalkRar5(file, start.FirstBlock);
+    else if (start.Format == RarFormat::Rar4)
+        verdict = WalkRar4(file, start.FirstBlock);
     return verdict == Verdict::CutShort;
 }
 

@@ -11,7 +11,9 @@ namespace extract {
 // cut short: its blocks run past the end of the file; or it ends without the
 // end-of-archive block (RAR 5 always writes one; RAR 1.5-4 archives may be
 // made without, so there a chain that ends exactly at the end of the file is
-// whole); or its end-of-archive block says that more volumes follow. False
+// whole); or it is a volume whose end-of-archive block says that more
+// volumes follow. A missing field of an end-of-archive block means what the
+// library takes it to mean: no more volumes. False
 // when the volume is whole, or when it cannot be judged (not readable, not a
 // RAR format this knows, headers encrypted). Reads block headers only.
 bool IsCutShort(const std::string &volumePath);

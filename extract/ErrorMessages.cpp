@@ -90,6 +90,10 @@ void ReportHeaderError(int code) {
     RunState.View->ShowError(code == BadData ? HeaderBroken : ExtractMessageFor(code));
 }
 
+void ReportMissingVolume(const std::string &volumePath) {
+    RunState.View->ShowError("Can't find file " + volumePath + ".\rProcess stopped...");
+}
+
 void ReportIncompleteArchive() {
     // The same words as the library's own end-of-archive failure.
     RunState.View->ShowError(ExtractMessageFor(EndArchive));

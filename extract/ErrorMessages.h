@@ -17,6 +17,9 @@ void ReportExtractError(int code);
 // normal end, is no failure and shows nothing).
 void ReportHeaderError(int code);
 
+// For a volume the run cannot go on with: missing, or no file it can read.
+void ReportMissingVolume(const std::string &volumePath);
+
 // For a normal end of the entries where the archive's last volume was found
 // cut short.
 void ReportIncompleteArchive();

@@ -6,9 +6,11 @@
 #include "extract/ErrorMessages.h"
 #include "extract/ProgressCallbacks.h"
 #include "extract/RunState.h"
+#include "extract/VolumeNames.h"
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace extract {
@@ -91,7 +93,16 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
     std::string archivePath = config::InstallerState.ArchivePath;
     std::string destination = config::InstallerState.DestinationFolder;
 
-    // 2. Open the archive; a failed open is said and ends the run at once.
+    // 2. Every volume the library will open must be a file it can read: the
+    // library opens each one itself and would wait for good on a named pipe.
+    // One that is not is said as a missing volume, and the run is over.
+    if (const std::optional<std::string> volume = FirstVolumeNotAFile(archivePath)) {
+        ReportMissingVolume(*volume);
+        view.SetTitle("Done!");
+        return;
+    }
+
+    // 3. Open the archive; a failed open is said and ends the run at once.
     OpenRecord open;
     open.ArchiveName = archivePath.data();
     open.Mode = OpenForExtract;
@@ -100,16 +111,16 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
         ReportOpenError(static_cast<int>(open.Result), archivePath);
         return;
     }
-    // 3. Name the archive and register the callbacks.
+    // 4. Name the archive and register the callbacks.
     RunState.VolumePath = archivePath;
     view.SetTitle(InstallingTitle(archivePath));
     library.SetChangeVolProc(handle, OnChangeVolume);
     library.SetProcessDataProc(handle, OnProcessData);
 
-    // 4. Extract the entries, then say how they ended if not as they should.
+    // 5. Extract the entries, then say how they ended if not as they should.
     ReportEndOfEntries(ExtractEntries(library, handle, destination));
 
-    // 5. Close, and tell the window the run is over.
+    // 6. Close, and tell the window the run is over.
     library.Close(handle);
     view.SetTitle("Done!");
 }

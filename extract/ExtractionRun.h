@@ -11,6 +11,11 @@
 // run that opened the archive ends by setting the title to "Done!", which tells the window the run
 // is over; a run whose open failed leaves the title alone.
 //
+// Before the open, every volume the library will open (the archive, then the
+// names it takes for further volumes, while they exist) must be a regular
+// file: the first that is not is said like a missing volume, and the run ends
+// with "Done!" without opening anything.
+//
 // Every failure the library reports is said, but for the user's own abort
 // (which the data callback turns into a failing entry). An entry with data
 // that fails ends the loop; an entry without data that fails (a folder, an

@@ -2,6 +2,7 @@
 
 #include "config/PathHelpers.h"
 #include "extract/ArchiveLibrary.h"
+#include "extract/ErrorMessages.h"
 #include "extract/RunState.h"
 
 #include <climits>
@@ -28,7 +29,7 @@ int OnProcessData(unsigned char *, int size) {
 int OnChangeVolume(char *volumeName, int mode) {
     const std::string name(volumeName);
     if (mode == VolumeAsk) {
-        RunState.View->ShowError("Can't find file " + name + ".\rProcess stopped...");
+        ReportMissingVolume(name);
         return 0;
     }
     RunState.VolumePath = name;

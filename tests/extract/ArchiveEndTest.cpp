@@ -1,6 +1,7 @@
 // IsCutShort on real archive files: the block walk of both formats, and the
 // files it cannot judge.
 #include "extract/ArchiveEnd.h"
+#include "ChildRun.h"
 #include "RarFixtures.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,77 @@ TEST(ArchiveEnd, AVolumeThatSaysMoreFollowIsNoEnd) {
     ASSERT_TRUE(RunRar(temp / "src", "a -m0 -v40k '" + temp / "set.rar" + "' big.bin"));
     EXPECT_TRUE(IsCutShort(temp / "set.part1.rar"));
     EXPECT_FALSE(IsCutShort(temp / "set.part3.rar"));
+}
+
+// The RAR 5 archive with its end-of-archive block replaced by one whose
+// header holds the given bytes (type, flags, ...).
+std::string Rar5WithEndHeader(const TempDir &temp, const std::string &endHeader) {
+    std::string bytes = Rar5(temp, "");
+    bytes.resize(Rar5Blocks(bytes).back().Start);
+    return bytes + Rar5Header(endHeader);
+}
+
+// Blocks the walk must read as the library does: a file or service header
+// carries its data size without the long-block flag, sizes that add up past
+// 2^64 end the walk, an end-of-archive block without its flags field (header
+// size 2) ends the archive. Each row's verdict comes from a child process, so
+// a walk that never ends fails the row instead of hanging the test.
+TEST(ArchiveEnd, EveryBlockIsReadAsTheLibraryReadsIt) {
+    const std::string wrapping = Rar4WrappingHeader();
+    const std::string main = Rar4Signature + Rar4MainHeader(0);
+    const std::vector<EndRow> rows = {
+        {"RAR 4 header whose sizes wrap, alone",
+         [&](const TempDir &) { return Rar4Signature + wrapping; }, true},
+        {"RAR 4 header whose sizes wrap, after a main header",
+         [&](const TempDir &) { return main + wrapping; }, true},
+        {"RAR 4 file without the long-block flag holding it",
+         [&](const TempDir &) { return main + Rar4Entry(Rar4FileType, 0, "a.txt", wrapping); },
+         false},
+        {"the same with an end-of-archive block",
+         [&](const TempDir &) {
+             return main + Rar4Entry(Rar4FileType, 0, "a.txt", wrapping) + Rar4EndBlock(0);
+         },
+         false},
+        {"RAR 4 service block without the long-block flag holding it",
+         [&](const TempDir &) {
+             return main + Rar4Entry(Rar4ServiceType, 0, "CMT", wrapping) + Rar4EndBlock(0);
+         },
+         false},
+        {"RAR 4 file without the long-block flag, cut inside its data",
+         [&](const TempDir &) {
+             return CutBy(main + Rar4Entry(Rar4FileType, 0, "a.txt", wrapping), 1);
+         },
+         true},
+        {"RAR 4 not a volume, its end says more follow",
+         [&](const TempDir &) {
+             return Rar4Archive({{"b.txt", "b\n"}}, false) + Rar4EndBlock(Rar4MoreVolumes);
+         },
+         false},
+        {"RAR 4 volume, its end says more follow",
+         [&](const TempDir &) {
+             return Rar4Signature + Rar4MainHeader(Rar4VolumeArchive) +
+                    Rar4Entry(Rar4FileType, Rar4LongBlock, "b.txt", "b\n") +
+                    Rar4EndBlock(Rar4MoreVolumes);
+         },
+         true},
+        {"RAR 5 end without its flags field",
+         [](const TempDir &t) { return Rar5WithEndHeader(t, std::string("\x05\x00", 2)); }, false},
+        {"RAR 5 end with flags 0",
+         [](const TempDir &t) { return Rar5WithEndHeader(t, std::string("\x05\x00\x00", 3)); },
+         false},
+        {"RAR 5 end without even its header flags",
+         [](const TempDir &t) { return Rar5WithEndHeader(t, "\x05"); }, true},
+        {"RAR 5 not a volume, its end says more follow",
+         [](const TempDir &t) { return Rar5WithEndHeader(t, std::string("\x05\x00\x01", 3)); },
+         false},
+    };
+    for (const EndRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir temp;
+        WriteFile(temp / "volume.rar", row.bytes(temp));
+        EXPECT_EQ(InChild([&] { return IsCutShort(temp / "volume.rar") ? "cut" : "whole"; }),
+                  row.cutShort ? "cut" : "whole");
+    }
 }
 
 TEST(ArchiveEnd, WhatCannotBeReadIsNotJudged) {

@@ -1,5 +1,6 @@
 // Failures of real archives and destinations, through the real library: what
 // the user is told, what stays on disk, and that the run still ends.
+#include "ChildRun.h"
 #include "RarFixtures.h"
 #include "RecordingView.h"
 #include "config/InstallerState.h"
@@ -12,9 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -175,6 +176,53 @@ TEST_F(Failures, ALastVolumeCutAtAnEntryHeaderIsAnUnexpectedEnd) {
     EXPECT_FALSE(fs::exists(Dest("a.txt")));
 }
 
+// Crafted archives whose blocks the end-of-archive check once read otherwise
+// than the library: each run ends (in a child process, so a run that spins
+// fails the row), and what the library reads whole installs without a word.
+TEST_F(Failures, CraftedBlocksEndTheRunAsTheLibraryReadsThem) {
+    const std::string wrapping = Rar4WrappingHeader();
+    const std::string main = Rar4Signature + Rar4MainHeader(0);
+    struct Row {
+        const char *what;
+        std::string bytes;
+        const char *log;
+        bool lands; // a.txt, holding the crafted header
+    };
+    const std::string opened = Opened + "\n", done = Done + "\n";
+    const std::vector<Row> rows = {
+        {"a header whose sizes wrap, alone", Rar4Signature + wrapping,
+         "error: File header broken\n", false},
+        {"the same stored in a file without the long-block flag",
+         main + Rar4Entry(Rar4FileType, 0, "a.txt", wrapping) + Rar4EndBlock(0), "entry: a.txt\n",
+         true},
+        {"the same stored in a service block",
+         main + Rar4Entry(Rar4ServiceType, 0, "CMT", wrapping), "", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(temp / "dest");
+        fs::create_directories(temp / "dest");
+        WriteFile(temp / "data.rar", row.bytes);
+        config::InstallerState.ArchivePath = temp / "data.rar";
+
+        EXPECT_EQ(InChild([this] { return LogText(Run()); }), opened + row.log + done);
+        if (row.lands)
+            EXPECT_EQ(ReadFile(Dest("a.txt")), wrapping);
+        else
+            EXPECT_TRUE(fs::is_empty(temp / "dest"));
+    }
+}
+
+TEST_F(Failures, ARar5EndBlockWithoutItsFlagsFieldIsAWholeEnd) {
+    Add("data.rar", "", "a.txt b.bin c.txt");
+    std::string bytes = ReadFile(temp / "data.rar");
+    bytes.resize(Rar5Blocks(bytes).back().Start);
+    WriteFile(temp / "data.rar", bytes + Rar5Header(std::string("\x05\x00", 2)));
+
+    EXPECT_EQ(Run(), (Log{Opened, "entry: a.txt", "entry: b.bin", "entry: c.txt", Done}));
+    EXPECT_EQ(ReadFile(Dest("c.txt")), Src("c.txt"));
+}
+
 // Sets a soft limit on the size of files this process writes, with the
 // signal that would end the process ignored, so writes past it fail as on a
 // full disk; restores both when it goes.
@@ -215,34 +263,15 @@ TEST_F(Failures, ADestinationThatFillsUpSaysWriteErrorAndKeepsNoPartialFile) {
 // tests run as root; otherwise the permission bits alone hold). Returns the
 // child's log, one entry a line.
 std::string RunWithoutWriteAccess() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
+    return InChild([] {
         constexpr uid_t Nobody = 65534;
         if (geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
-            _exit(2);
+            throw std::runtime_error("cannot become nobody");
         RecordingView view;
         RunExtraction(view);
-        std::string text;
-        for (const std::string &line : view.Log)
-            text += line + "\n";
-        const bool written =
-            write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        _exit(written ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+        return LogText(view.Log);
+    });
 }
 
 TEST_F(Failures, AReadOnlyDestinationSaysFileCreateError) {

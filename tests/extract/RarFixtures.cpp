@@ -87,6 +87,21 @@ std::vector<Rar5Block> Rar5Blocks(const std::string &archive) {
     return blocks;
 }
 
+std::string Rar5Header(const std::string &header) {
+    std::string sized;
+    for (std::uint64_t size = header.size();; size >>= 7) {
+        sized += static_cast<char>((size & 0x7f) | (size > 0x7f ? 0x80 : 0));
+        if (size <= 0x7f)
+            break;
+    }
+    sized += header;
+    const std::uint32_t crc = Crc32(sized.data(), sized.size());
+    std::string block;
+    for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(crc >> (8 * i));
+    return block + sized;
+}
+
 int ReplaceInHeaders(std::string &archive, const std::string &from, const std::string &to) {
     if (from.size() != to.size())
         throw std::invalid_argument("replacement must keep the length");
@@ -112,8 +127,30 @@ void PutLittleEndian(std::string &bytes, std::uint32_t value, int size) {
         bytes += static_cast<char>(value >> (8 * i));
 }
 
-// A RAR 4 block: CRC16 (low half of the CRC32 of what follows it), then the
-// given type, flags and fields, with the header size filled in.
+constexpr std::size_t Rar4NameOffset = 32; // fixed part of a file header
+
+// Packed size, unpacked size, host, CRC32, time, version, method, name size,
+// mode: the fixed part of a file header after the common fields.
+std::string Rar4FileFields(std::uint64_t packed, const std::string &data, std::size_t nameSize) {
+    std::string fields;
+    PutLittleEndian(fields, static_cast<std::uint32_t>(packed), 4);
+    PutLittleEndian(fields, static_cast<std::uint32_t>(data.size()), 4); // unpacked
+    PutLittleEndian(fields, 3, 1);                                       // made on Unix
+    PutLittleEndian(fields, Crc32(data.data(), data.size()), 4);
+    PutLittleEndian(fields, 0x5A210000, 4); // 2025-01-01, DOS time
+    PutLittleEndian(fields, 20, 1);         // version needed
+    PutLittleEndian(fields, 0x30, 1);       // stored
+    PutLittleEndian(fields, static_cast<std::uint32_t>(nameSize), 2);
+    PutLittleEndian(fields, 0100644, 4); // file mode
+    return fields;
+}
+
+} // namespace
+
+const std::string Rar4Signature("Rar!\x1a\x07\x00", 7);
+
+// CRC16 (low half of the CRC32 of what follows it), then the given type,
+// flags and fields, with the header size filled in.
 std::string Rar4Block(int type, std::uint32_t flags, const std::string &fields) {
     std::string header(1, static_cast<char>(type));
     PutLittleEndian(header, flags, 2);
@@ -124,30 +161,35 @@ std::string Rar4Block(int type, std::uint32_t flags, const std::string &fields) 
     return block + header;
 }
 
-constexpr std::size_t Rar4NameOffset = 32; // fixed part of a file header
+std::string Rar4MainHeader(std::uint32_t flags) {
+    return Rar4Block(0x73, flags, std::string(6, '\0'));
+}
 
-} // namespace
+std::string Rar4Entry(int type, std::uint32_t flags, const std::string &name,
+                      const std::string &data) {
+    return Rar4Block(type, flags, Rar4FileFields(data.size(), data, name.size()) + name) + data;
+}
+
+std::string Rar4EndBlock(std::uint32_t flags) {
+    constexpr std::uint32_t SkipIfUnknown = 0x4000;
+    return Rar4Block(0x7b, SkipIfUnknown | flags, "");
+}
+
+std::string Rar4WrappingHeader() {
+    constexpr std::uint64_t HeaderSize = 36;
+    const std::uint64_t packed = 0 - HeaderSize;
+    std::string fields = Rar4FileFields(packed, "", 0);
+    PutLittleEndian(fields, static_cast<std::uint32_t>(packed >> 32), 4);
+    return Rar4Block(Rar4FileType, Rar4LongBlock | Rar4LargeSizes, fields);
+}
 
 std::string Rar4Archive(const std::vector<std::pair<std::string, std::string>> &files,
                         bool endBlock) {
-    constexpr std::uint32_t LongBlock = 0x8000, SkipIfUnknown = 0x4000;
-    std::string archive("Rar!\x1a\x07\x00", 7);
-    archive += Rar4Block(0x73, 0, std::string(6, '\0'));
-    for (const auto &[name, data] : files) {
-        std::string fields;
-        PutLittleEndian(fields, static_cast<std::uint32_t>(data.size()), 4); // packed
-        PutLittleEndian(fields, static_cast<std::uint32_t>(data.size()), 4); // unpacked
-        PutLittleEndian(fields, 3, 1);                                       // made on Unix
-        PutLittleEndian(fields, Crc32(data.data(), data.size()), 4);
-        PutLittleEndian(fields, 0x5A210000, 4); // 2025-01-01, DOS time
-        PutLittleEndian(fields, 20, 1);         // version needed
-        PutLittleEndian(fields, 0x30, 1);       // stored
-        PutLittleEndian(fields, static_cast<std::uint32_t>(name.size()), 2);
-        PutLittleEndian(fields, 0100644, 4); // file mode
-        archive += Rar4Block(0x74, LongBlock, fields + name) + data;
-    }
+    std::string archive = Rar4Signature + Rar4MainHeader(0);
+    for (const auto &[name, data] : files)
+        archive += Rar4Entry(Rar4FileType, Rar4LongBlock, name, data);
     if (endBlock)
-        archive += Rar4Block(0x7b, SkipIfUnknown, "");
+        archive += Rar4EndBlock(0);
     return archive;
 }
 

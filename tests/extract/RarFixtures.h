@@ -33,6 +33,10 @@ constexpr std::uint64_t Rar5FileBlock = 2;
 
 std::vector<Rar5Block> Rar5Blocks(const std::string &archive);
 
+// A RAR5 block header holding the given bytes (type, flags, ...): their
+// CRC32 and size in front of them.
+std::string Rar5Header(const std::string &header);
+
 // Replaces text in every block header holding it by text of the same length,
 // and fixes those headers' CRC32, so the library takes the new text as stored.
 // Returns the number of headers changed.
@@ -43,6 +47,24 @@ int ReplaceInHeaders(std::string &archive, const std::string &from, const std::s
 // end-of-archive block.
 std::string Rar4Archive(const std::vector<std::pair<std::string, std::string>> &files,
                         bool endBlock);
+
+// Parts of RAR 4 archives, for archives rar cannot make.
+constexpr int Rar4FileType = 0x74, Rar4ServiceType = 0x7a;
+constexpr std::uint32_t Rar4LongBlock = 0x8000, Rar4LargeSizes = 0x0100, Rar4SplitAfter = 0x0002;
+constexpr std::uint32_t Rar4VolumeArchive = 0x0001, Rar4NewNumbering = 0x0010;
+constexpr std::uint32_t Rar4MoreVolumes = 0x0001;
+extern const std::string Rar4Signature;
+// A block of the given type and flags whose header holds fields after the
+// size; the CRC16 and header size are filled in.
+std::string Rar4Block(int type, std::uint32_t flags, const std::string &fields);
+std::string Rar4MainHeader(std::uint32_t flags);
+// A file (or service) header for data stored under name, followed by data.
+std::string Rar4Entry(int type, std::uint32_t flags, const std::string &name,
+                      const std::string &data);
+std::string Rar4EndBlock(std::uint32_t flags);
+// A file header alone whose 64-bit packed size (2^64 - 36) and header size
+// (36) add up to 0 in 64 bits.
+std::string Rar4WrappingHeader();
 
 // Where the header of a RAR 4 archive's entry starts, found by its name.
 std::size_t Rar4HeaderOf(const std::string &archive, const std::string &name);
