@@ -5,12 +5,12 @@
 #include "PortableRuntime.h"
 #include "config/PathHelpers.h"
 #include "platform/Application.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/selpathUnit.h"
+#include "ui/CreditsWindow.h"
+#include "ui/FolderSelectionWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NewFolderWindow.h"
+#include "ui/ProgressWindow.h"
+#include "ui/TextViewerWindow.h"
 
 int main(int argc, char **argv) {
     const std::string programFolder = config::ProgramFolder();

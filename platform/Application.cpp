@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "Dialogs.h"
-#include "Form.h"
+#include "Window.h"
 
 #include <QKeyEvent>
 #include <QWidget>

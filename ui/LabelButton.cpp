@@ -1,7 +1,7 @@
 #include "LabelButton.h"
 
 #include "Artwork.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 #include "platform/Fonts.h"
 
 namespace ui {

@@ -2,12 +2,12 @@
 
 #include "platform/Application.h"
 #include "platform/SystemServices.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/selpathUnit.h"
+#include "ui/CreditsWindow.h"
+#include "ui/FolderSelectionWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NewFolderWindow.h"
+#include "ui/ProgressWindow.h"
+#include "ui/TextViewerWindow.h"
 
 #include <QTest>
 #include <QWindow>

@@ -1,8 +1,8 @@
 #pragma once
 // The credits window, shown after every installation; "okie" or Escape close it.
-#include "platform/Form.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 
 class TForm3 : public platform::Form {
   public:

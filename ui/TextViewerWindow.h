@@ -2,8 +2,8 @@
 // The text viewer: an ordinary sizable window with a menu bar, a read-only
 // memo (white fixed-pitch text on navy, lines never wrapped) and a status bar.
 // The main window loads a release text into it and shows it modally.
-#include "platform/Form.h"
-#include "platform/Memo.h"
+#include "platform/TextPane.h"
+#include "platform/Window.h"
 
 #include <functional>
 #include <string>

@@ -5,11 +5,11 @@
 #include "platform/SystemServices.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
+#include "ui/CreditsWindow.h"
+#include "ui/FolderSelectionWindow.h"
 #include "ui/LabelButton.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/selpathUnit.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressWindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

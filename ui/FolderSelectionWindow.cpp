@@ -1,9 +1,9 @@
-#include "selpathUnit.h"
+#include "FolderSelectionWindow.h"
 
 #include "Artwork.h"
 #include "LabelButton.h"
-#include "Unit1.h"
-#include "Unit5.h"
+#include "MainWindow.h"
+#include "NewFolderWindow.h"
 #include "config/InstallerState.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemServices.h"

@@ -1,4 +1,4 @@
-#include "Form.h"
+#include "Window.h"
 
 #include "Application.h"
 #include "Failure.h"

@@ -1,4 +1,4 @@
-#include "Memo.h"
+#include "TextPane.h"
 
 #include <QEvent>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "Unit4.h"
+#include "TextViewerWindow.h"
 
 #include "platform/Failure.h"
 #include "platform/Fonts.h"

@@ -1,16 +1,16 @@
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include "Artwork.h"
+#include "CreditsWindow.h"
+#include "FolderSelectionWindow.h"
 #include "LabelButton.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "ProgressWindow.h"
+#include "TextViewerWindow.h"
 #include "config/InstallerState.h"
 #include "config/PathHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/SystemServices.h"
-#include "selpathUnit.h"
 
 #include <QIcon>
 

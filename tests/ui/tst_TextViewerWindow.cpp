@@ -5,8 +5,8 @@
 
 #include "config/InstallerState.h"
 #include "tests/support/TempDir.h"
-#include "ui/Unit1.h"
-#include "ui/Unit4.h"
+#include "ui/MainWindow.h"
+#include "ui/TextViewerWindow.h"
 
 #include <QClipboard>
 #include <QFontInfo>

@@ -1,11 +1,11 @@
-#include "Unit5.h"
+#include "NewFolderWindow.h"
 
 #include "Artwork.h"
+#include "FolderSelectionWindow.h"
 #include "LabelButton.h"
 #include "config/InstallerState.h"
 #include "platform/Fonts.h"
 #include "platform/Text.h"
-#include "selpathUnit.h"
 
 #include <limits>
 

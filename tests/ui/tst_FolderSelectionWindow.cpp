@@ -6,10 +6,10 @@
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/Artwork.h"
+#include "ui/FolderSelectionWindow.h"
 #include "ui/LabelButton.h"
-#include "ui/Unit1.h"
-#include "ui/Unit5.h"
-#include "ui/selpathUnit.h"
+#include "ui/MainWindow.h"
+#include "ui/NewFolderWindow.h"
 
 #include <QImage>
 #include <QTest>

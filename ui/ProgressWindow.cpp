@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "ProgressWindow.h"
 
 #include "Artwork.h"
 #include "LabelButton.h"

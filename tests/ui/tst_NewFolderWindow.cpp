@@ -6,10 +6,10 @@
 #include "platform/SystemServices.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
+#include "ui/FolderSelectionWindow.h"
 #include "ui/LabelButton.h"
-#include "ui/Unit1.h"
-#include "ui/Unit5.h"
-#include "ui/selpathUnit.h"
+#include "ui/MainWindow.h"
+#include "ui/NewFolderWindow.h"
 
 #include <QTest>
 #include <QTimer>

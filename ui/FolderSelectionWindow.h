@@ -5,9 +5,9 @@
 // after "ok", empty text after any other close.
 #include "platform/DriveBox.h"
 #include "platform/FolderList.h"
-#include "platform/Form.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 
 #include <string>
 

@@ -6,9 +6,9 @@
 #include "platform/Application.h"
 #include "tests/support/TempDir.h"
 #include "ui/LabelButton.h"
+#include "ui/MainWindow.h"
 #include "ui/ProgressRelay.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
+#include "ui/ProgressWindow.h"
 
 #include <QTest>
 #include <QTimer>

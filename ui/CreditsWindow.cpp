@@ -1,4 +1,4 @@
-#include "Unit3.h"
+#include "CreditsWindow.h"
 
 #include "Artwork.h"
 #include "LabelButton.h"

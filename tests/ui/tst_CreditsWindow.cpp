@@ -1,9 +1,9 @@
 // The credits window: layout, "okie" colours and its exits.
 #include "WindowSet.h"
 #include "tests/support/FreshProcess.h"
+#include "ui/CreditsWindow.h"
 #include "ui/LabelButton.h"
-#include "ui/Unit1.h"
-#include "ui/Unit3.h"
+#include "ui/MainWindow.h"
 
 #include <QTest>
 #include <QTimer>

@@ -4,10 +4,10 @@
 // the abort flag and closes itself once the run has set its title to "Done!".
 #include "extract/ArchiveLibrary.h"
 #include "extract/ProgressView.h"
-#include "platform/Form.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
 #include "platform/ProgressBar.h"
+#include "platform/Window.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -3,9 +3,9 @@
 // the label buttons "install", ".nfo", ".diz" and "quit". Every other window
 // is opened from here and placed relative to it.
 #include "config/LoadConfiguration.h"
-#include "platform/Form.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 // folder selection window's current folder and hands it back in
 // InstallerState.NewFolderName ("ok"), or empty text ("cancel", Escape). On
 // each of these ways out it shows the folder selection window again first.
-#include "platform/Form.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 
 #include <QLineEdit>
 
