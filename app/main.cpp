@@ -18,12 +18,12 @@ int main(int argc, char **argv) {
     app::ToolkitArguments arguments(argc, argv, programFolder);
     platform::Application application(arguments.argc(), arguments.argv());
     application.SetTitle("QVX-Installer v1.0");
-    application.CreateForm(Form1);
-    application.CreateForm(Form2);
-    application.CreateForm(selpathForm);
-    application.CreateForm(Form3);
-    application.CreateForm(Form4);
-    application.CreateForm(Form5);
+    application.CreateWindow(mainWindow);
+    application.CreateWindow(progressWindow);
+    application.CreateWindow(folderSelectionWindow);
+    application.CreateWindow(creditsWindow);
+    application.CreateWindow(textViewerWindow);
+    application.CreateWindow(newFolderWindow);
     application.Run();
     return 0;
 }

@@ -22,8 +22,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
 }
 
 Application::~Application() {
-    while (!forms_.empty())
-        delete forms_.back(); // unregisters itself
+    while (!windows_.empty())
+        delete windows_.back(); // unregisters itself
     if (theApplication == this)
         theApplication = nullptr;
 }
@@ -32,28 +32,28 @@ Application *Application::Instance() {
     return theApplication;
 }
 
-void Application::Register(Form *form) {
-    forms_.push_back(form);
-    if (mainForm_ == nullptr) {
-        mainForm_ = form;
-        form->SetIsMainForm(true);
+void Application::Register(Window *window) {
+    windows_.push_back(window);
+    if (mainWindow_ == nullptr) {
+        mainWindow_ = window;
+        window->SetIsMainWindow(true);
     }
-    form->SyncWindowTitle();
-    Guard([form] { form->FormCreate(); });
+    window->SyncWindowTitle();
+    Guard([window] { window->OnCreate(); });
 }
 
-void Application::Unregister(Form *form) {
-    std::erase(forms_, form);
-    if (mainForm_ == form)
-        mainForm_ = nullptr;
-    if (activeForm_ == form)
-        activeForm_ = nullptr;
+void Application::Unregister(Window *window) {
+    std::erase(windows_, window);
+    if (mainWindow_ == window)
+        mainWindow_ = nullptr;
+    if (activeWindow_ == window)
+        activeWindow_ = nullptr;
 }
 
 int Application::Run() {
-    if (mainForm_ != nullptr && !terminated_) {
-        mainForm_->ShowCentred();
-        mainForm_->Activate();
+    if (mainWindow_ != nullptr && !terminated_) {
+        mainWindow_->ShowCentred();
+        mainWindow_->Activate();
     }
     while (!terminated_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -86,12 +86,12 @@ bool Application::event(QEvent *event) {
 bool Application::PreviewKey(QObject *receiver, QEvent *event) {
     if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
         return false;
-    auto *form = dynamic_cast<Form *>(static_cast<QWidget *>(receiver)->window());
-    if (form == nullptr || !form->KeyPreview() || !form->isEnabled())
+    auto *window = dynamic_cast<Window *>(static_cast<QWidget *>(receiver)->window());
+    if (window == nullptr || !window->KeyPreview() || !window->isEnabled())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     bool handled = false;
-    Guard([&] { handled = form->FormKeyDown(key->key(), key->modifiers()); });
+    Guard([&] { handled = window->OnKeyDown(key->key(), key->modifiers()); });
     return handled;
 }
 

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-class Form;
+class Window;
 
 class Application : public QApplication {
   public:
@@ -24,13 +24,13 @@ class Application : public QApplication {
 
     // Allocates a window of class T, stores it in its reference, then runs
     // its creation handler. The first window created becomes the main window.
-    template <class T> void CreateForm(T *&reference) {
+    template <class T> void CreateWindow(T *&reference) {
         reference = new T();
         Register(reference);
     }
 
-    Form *MainForm() const { return mainForm_; }
-    const std::vector<Form *> &Forms() const { return forms_; }
+    Window *MainWindow() const { return mainWindow_; }
+    const std::vector<Window *> &Windows() const { return windows_; }
 
     // Shows the main window centred on the screen, then dispatches events
     // until the terminated flag is set. Returns the exit code, always 0.
@@ -49,15 +49,15 @@ class Application : public QApplication {
     void HandleException(const std::exception &failure);
 
     // The window activated last (the one a modal showing re-activates).
-    Form *ActiveForm() const { return activeForm_; }
-    void SetActiveForm(Form *form) { activeForm_ = form; }
+    Window *ActiveWindow() const { return activeWindow_; }
+    void SetActiveWindow(Window *window) { activeWindow_ = window; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Adds a window to the set (the first becomes the main window) and runs
     // its creation handler; a window leaving the set at its destruction.
-    void Register(Form *form);
-    void Unregister(Form *form);
+    void Register(Window *window);
+    void Unregister(Window *window);
 
   protected:
     bool event(QEvent *event) override;
@@ -66,9 +66,9 @@ class Application : public QApplication {
     bool PreviewKey(QObject *receiver, QEvent *event);
 
     std::string title_;
-    std::vector<Form *> forms_;
-    Form *mainForm_ = nullptr;
-    Form *activeForm_ = nullptr;
+    std::vector<Window *> windows_;
+    Window *mainWindow_ = nullptr;
+    Window *activeWindow_ = nullptr;
     std::atomic<bool> terminated_ = false;
 };
 

@@ -66,14 +66,14 @@ void Label::paintEvent(QPaintEvent *) {
 
 void Label::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
-    if (onMouseMove_)
-        Guard(onMouseMove_);
+    if (onPointerMove_)
+        Guard(onPointerMove_);
 }
 
 void Label::mousePressEvent(QMouseEvent *event) {
     event->accept();
-    if (onMouseDown_)
-        Guard(onMouseDown_);
+    if (onPress_)
+        Guard(onPress_);
 }
 
 void Label::mouseDoubleClickEvent(QMouseEvent *event) {

@@ -34,9 +34,9 @@ class Label : public QWidget {
 
     // A pointer movement over the label runs the handler; without one the
     // movement is swallowed all the same (it does not reach the window).
-    void OnMouseMove(MouseHandler handler) { onMouseMove_ = std::move(handler); }
+    void OnPointerMove(MouseHandler handler) { onPointerMove_ = std::move(handler); }
     // Any mouse button going down (each press of a double click too).
-    void OnMouseDown(MouseHandler handler) { onMouseDown_ = std::move(handler); }
+    void OnPress(MouseHandler handler) { onPress_ = std::move(handler); }
 
     // How many times the label has painted itself (tests check repaints).
     int PaintCount() const { return paintCount_; }
@@ -56,8 +56,8 @@ class Label : public QWidget {
     bool autoSize_ = true;
     bool rightAligned_ = false;
     int paintCount_ = 0;
-    MouseHandler onMouseMove_;
-    MouseHandler onMouseDown_;
+    MouseHandler onPointerMove_;
+    MouseHandler onPress_;
 };
 
 } // namespace platform

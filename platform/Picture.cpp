@@ -21,8 +21,8 @@ void Picture::paintEvent(QPaintEvent *) {
 
 void Picture::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
-    if (onMouseMove_)
-        Guard(onMouseMove_);
+    if (onPointerMove_)
+        Guard(onPointerMove_);
 }
 
 Shape::Shape(QWidget *parent, QRect geometry, QColor fill, QColor outline)
@@ -43,9 +43,9 @@ void Shape::mouseMoveEvent(QMouseEvent *event) {
 
 namespace {
 
-class MouseMoveFilter : public QObject {
+class PointerMoveFilter : public QObject {
   public:
-    MouseMoveFilter(QObject *parent, std::function<void()> handler)
+    PointerMoveFilter(QObject *parent, std::function<void()> handler)
         : QObject(parent), handler_(std::move(handler)) {}
 
   protected:
@@ -69,12 +69,12 @@ class MouseMoveFilter : public QObject {
 
 void Attach(QWidget *widget, const std::function<void()> &handler) {
     widget->setMouseTracking(true);
-    widget->installEventFilter(new MouseMoveFilter(widget, handler));
+    widget->installEventFilter(new PointerMoveFilter(widget, handler));
 }
 
 } // namespace
 
-void OnMouseMove(QWidget *widget, std::function<void()> handler) {
+void OnPointerMove(QWidget *widget, std::function<void()> handler) {
     Attach(widget, handler);
     if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
         Attach(area->viewport(), handler);

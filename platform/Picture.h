@@ -11,7 +11,7 @@ namespace platform {
 class Picture : public QWidget {
   public:
     Picture(QWidget *parent, int left, int top, const QPixmap &pixmap);
-    void OnMouseMove(std::function<void()> handler) { onMouseMove_ = std::move(handler); }
+    void OnPointerMove(std::function<void()> handler) { onPointerMove_ = std::move(handler); }
     const QPixmap &Pixmap() const { return pixmap_; }
 
   protected:
@@ -20,7 +20,7 @@ class Picture : public QWidget {
 
   private:
     QPixmap pixmap_;
-    std::function<void()> onMouseMove_;
+    std::function<void()> onPointerMove_;
 };
 
 class Shape : public QWidget {
@@ -39,6 +39,6 @@ class Shape : public QWidget {
 // Gives any widget (and the viewport of a scroll area) the rule of the
 // borderless windows: a pointer movement over it runs the handler, or nothing
 // when the handler is empty, and never reaches the window beneath.
-void OnMouseMove(QWidget *widget, std::function<void()> handler);
+void OnPointerMove(QWidget *widget, std::function<void()> handler);
 
 } // namespace platform

@@ -22,9 +22,9 @@ qreal AdvanceInLine(const QFontMetricsF &metrics, QChar ch) {
 
 } // namespace
 
-Memo::Memo(QWidget *parent) : QPlainTextEdit(parent) {}
+TextPane::TextPane(QWidget *parent) : QPlainTextEdit(parent) {}
 
-void Memo::SetText(const QString &text) {
+void TextPane::SetText(const QString &text) {
     text_ = text;
     QString shown = text;
     for (QChar &ch : shown)
@@ -32,7 +32,7 @@ void Memo::SetText(const QString &text) {
     setPlainText(shown);
 }
 
-QChar Memo::Shown(QChar ch) const {
+QChar TextPane::Shown(QChar ch) const {
     if (ch == QLatin1Char('\n') || ch == QLatin1Char('\t'))
         return ch;
     const auto known = shown_.constFind(ch.unicode());
@@ -48,7 +48,7 @@ QChar Memo::Shown(QChar ch) const {
     return result;
 }
 
-QChar Memo::StandIn(QChar ch) const {
+QChar TextPane::StandIn(QChar ch) const {
     if (ch == QChar(0x00AD))
         return QLatin1Char('-');
     if (ch.category() == QChar::Other_Control)
@@ -56,7 +56,7 @@ QChar Memo::StandIn(QChar ch) const {
     return QLatin1Char('?');
 }
 
-QMimeData *Memo::createMimeDataFromSelection() const {
+QMimeData *TextPane::createMimeDataFromSelection() const {
     // The document holds stand-ins one for one, so a selection's positions
     // are positions in the text as handed over.
     const QTextCursor cursor = textCursor();
@@ -66,7 +66,7 @@ QMimeData *Memo::createMimeDataFromSelection() const {
     return data;
 }
 
-void Memo::changeEvent(QEvent *event) {
+void TextPane::changeEvent(QEvent *event) {
     QPlainTextEdit::changeEvent(event);
     if (event->type() != QEvent::FontChange)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // A plain text area for text laid out in the columns of a fixed-pitch font,
 // such as a release text with character art. Every character takes exactly
-// one column of the memo's font; a tab still reaches the next tab stop.
+// one column of the text pane's font; a tab still reaches the next tab stop.
 //
 // A character that the text layout would draw narrower or wider than one
 // column is shown as a stand-in of one column: the soft hyphen (which the
@@ -16,15 +16,15 @@
 
 namespace platform {
 
-class Memo : public QPlainTextEdit {
+class TextPane : public QPlainTextEdit {
   public:
-    explicit Memo(QWidget *parent = nullptr);
+    explicit TextPane(QWidget *parent = nullptr);
 
     // Replaces the whole text and shows it from its start; '\n' breaks lines.
     void SetText(const QString &text);
     const QString &Text() const { return text_; }
 
-    // The character the memo draws for ch in its current font.
+    // The character the text pane draws for ch in its current font.
     QChar Shown(QChar ch) const;
 
   protected:

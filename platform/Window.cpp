@@ -14,29 +14,29 @@
 
 namespace platform {
 
-Form::Form() {
+Window::Window() {
     setMouseTracking(true);
     SetFrame(Frame::None);
 }
 
-Form::~Form() {
+Window::~Window() {
     if (Application *app = Application::Instance())
         app->Unregister(this);
 }
 
-void Form::SetFrame(Frame frame) {
+void Window::SetFrame(Frame frame) {
     frame_ = frame;
     ApplyWindowFlags();
 }
 
-void Form::SetIsMainForm(bool isMain) {
-    isMainForm_ = isMain;
+void Window::SetIsMainWindow(bool isMain) {
+    isMainWindow_ = isMain;
     ApplyWindowFlags();
 }
 
 // Secondary windows are dialogs: window managers keep them out of task bars.
-void Form::ApplyWindowFlags() {
-    Qt::WindowFlags flags = isMainForm_ ? Qt::Window : Qt::Dialog;
+void Window::ApplyWindowFlags() {
+    Qt::WindowFlags flags = isMainWindow_ ? Qt::Window : Qt::Dialog;
     if (frame_ == Frame::None)
         flags |= Qt::FramelessWindowHint;
     else
@@ -45,34 +45,34 @@ void Form::ApplyWindowFlags() {
     setWindowFlags(flags);
 }
 
-void Form::SetClientSize(int width, int height) {
+void Window::SetClientSize(int width, int height) {
     if (frame_ == Frame::None)
         setFixedSize(width, height);
     else
         resize(width, height);
 }
 
-void Form::SetBackground(QColor colour) {
+void Window::SetBackground(QColor colour) {
     background_ = colour;
     update();
 }
 
 // Painted here rather than through the palette, which the child controls
 // (edit, lists) would inherit.
-void Form::paintEvent(QPaintEvent *event) {
+void Window::paintEvent(QPaintEvent *event) {
     if (background_.isValid())
         QPainter(this).fillRect(rect(), background_);
     QWidget::paintEvent(event);
 }
 
-void Form::SetCaption(const std::string &caption) {
+void Window::SetCaption(const std::string &caption) {
     caption_ = caption;
     SyncWindowTitle();
 }
 
-void Form::SyncWindowTitle() {
+void Window::SyncWindowTitle() {
     Application *app = Application::Instance();
-    if (isMainForm_ && app != nullptr)
+    if (isMainWindow_ && app != nullptr)
         setWindowTitle(ToDisplay(app->Title()));
     else
         setWindowTitle(ToDisplay(caption_));
@@ -80,11 +80,11 @@ void Form::SyncWindowTitle() {
 
 // Secondary windows stay above the main window and out of task bars, without
 // becoming its children (a disabled parent would disable them too).
-void Form::AttachToMainWindow() {
+void Window::AttachToMainWindow() {
     Application *app = Application::Instance();
-    if (isMainForm_ || app == nullptr || app->MainForm() == nullptr)
+    if (isMainWindow_ || app == nullptr || app->MainWindow() == nullptr)
         return;
-    QWidget *main = app->MainForm();
+    QWidget *main = app->MainWindow();
     if (main->windowHandle() == nullptr)
         return;
     winId();
@@ -102,13 +102,13 @@ void RaiseWindow(QWidget *window) {
 
 } // namespace
 
-void Form::Show() {
+void Window::Show() {
     AttachToMainWindow();
     show();
     RaiseWindow(this);
 }
 
-void Form::CentreOnScreen() {
+void Window::CentreOnScreen() {
     // The frame is centred (as far as the window system has told its size
     // yet), but never with its top left corner outside the work area, where
     // a title bar could not be reached.
@@ -121,30 +121,30 @@ void Form::CentreOnScreen() {
     move(std::max(left, work.left()), std::max(top, work.top()));
 }
 
-void Form::ShowCentred() {
+void Window::ShowCentred() {
     CentreOnScreen();
     Show();
 }
 
-void Form::Activate() {
+void Window::Activate() {
     RaiseWindow(this);
     activateWindow();
     if (Application *app = Application::Instance())
-        app->SetActiveForm(this);
-    Guard([this] { FormActivate(); });
+        app->SetActiveWindow(this);
+    Guard([this] { OnActivate(); });
 }
 
-int Form::ShowModal() {
+int Window::ShowModal() {
     if (isVisible())
         throw Failure("Cannot make a visible window modal");
     Application *app = Application::Instance();
-    Form *previous = app ? app->ActiveForm() : nullptr;
-    std::vector<Form *> disabled;
+    Window *previous = app ? app->ActiveWindow() : nullptr;
+    std::vector<Window *> disabled;
     if (app != nullptr) {
-        for (Form *form : app->Forms()) {
-            if (form != this && form->isVisible() && form->isEnabled()) {
-                form->setEnabled(false);
-                disabled.push_back(form);
+        for (Window *other : app->Windows()) {
+            if (other != this && other->isVisible() && other->isEnabled()) {
+                other->setEnabled(false);
+                disabled.push_back(other);
             }
         }
     }
@@ -164,38 +164,38 @@ int Form::ShowModal() {
     const int result = modalResult_;
     hide();
     inModal_ = false;
-    for (Form *form : disabled)
-        form->setEnabled(true);
+    for (Window *other : disabled)
+        other->setEnabled(true);
     if (previous != nullptr && previous != this && previous->isVisible())
         previous->Activate();
     return result;
 }
 
-void Form::Close() {
+void Window::Close() {
     if (inModal_)
         modalResult_ = mrCancel;
-    else if (isMainForm_ && Application::Instance() != nullptr)
+    else if (isMainWindow_ && Application::Instance() != nullptr)
         Application::Instance()->Terminate();
     else
         hide();
 }
 
-void Form::showEvent(QShowEvent *event) {
+void Window::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        Guard([this] { FormShow(); });
+        Guard([this] { OnShow(); });
 }
 
 // A close request from the window system goes through the program's own
 // closing rules; the toolkit's default (hide or destroy) never applies.
-void Form::closeEvent(QCloseEvent *event) {
+void Window::closeEvent(QCloseEvent *event) {
     event->ignore();
     Close();
 }
 
-void Form::mouseMoveEvent(QMouseEvent *event) {
+void Window::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
-    Guard([this] { FormMouseMove(); });
+    Guard([this] { OnPointerOverBackground(); });
 }
 
 } // namespace platform

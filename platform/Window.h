@@ -9,12 +9,12 @@ namespace platform {
 
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-class Form : public QWidget {
+class Window : public QWidget {
   public:
     enum class Frame { None, Sizable };
 
-    Form();
-    ~Form() override;
+    Window();
+    ~Window() override;
 
     // Frame and size of the client area. A borderless window is exactly its
     // client size and cannot be resized.
@@ -38,7 +38,7 @@ class Form : public QWidget {
 
     // Classic modal showing: the window must be hidden ("Cannot make a
     // visible window modal" otherwise). Other visible windows are disabled;
-    // the window is shown and activated (FormActivate runs inside), the modal
+    // the window is shown and activated (OnActivate runs inside), the modal
     // result is reset, then events are handled until a modal result is set or
     // the application is terminated (cancel). Afterwards the window is hidden,
     // the disabled windows enabled again and the previously active one
@@ -52,7 +52,7 @@ class Form : public QWidget {
     // window: hidden.
     void Close();
 
-    // Makes the window visible (FormShow runs) and brings it to the front.
+    // Makes the window visible (OnShow runs) and brings it to the front.
     void Show();
 
     // Places the window centred on the primary screen.
@@ -64,17 +64,17 @@ class Form : public QWidget {
     // activation handler.
     void Activate();
 
-    // Handlers a window may override. FormKeyDown returns true to consume the
+    // Handlers a window may override. OnKeyDown returns true to consume the
     // key; otherwise the key goes on to the focused control.
-    virtual void FormCreate() {}
-    virtual void FormShow() {}
-    virtual void FormActivate() {}
-    virtual bool FormKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
-    virtual void FormMouseMove() {}
+    virtual void OnCreate() {}
+    virtual void OnShow() {}
+    virtual void OnActivate() {}
+    virtual bool OnKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
+    virtual void OnPointerOverBackground() {}
 
     // Bookkeeping for the application object.
-    void SetIsMainForm(bool isMain);
-    bool IsMainForm() const { return isMainForm_; }
+    void SetIsMainWindow(bool isMain);
+    bool IsMainWindow() const { return isMainWindow_; }
     void SyncWindowTitle();
 
   protected:
@@ -91,7 +91,7 @@ class Form : public QWidget {
     Frame frame_ = Frame::None;
     bool keyPreview_ = true;
     bool inModal_ = false;
-    bool isMainForm_ = false;
+    bool isMainWindow_ = false;
     int modalResult_ = mrNone;
     QColor background_; // invalid: the platform's face colour
 };

@@ -4,21 +4,21 @@
 #include "platform/Picture.h"
 #include "platform/Window.h"
 
-class TForm3 : public platform::Form {
+class CreditsWindow : public platform::Window {
   public:
-    TForm3();
+    CreditsWindow();
 
-    platform::Picture *Image2;
-    platform::Label *Label_title;
-    platform::Label *FileName;
-    platform::Label *Label2;
-    platform::Label *Label4;
-    platform::Label *Label3; // "okie"
+    platform::Picture *panelPicture;
+    platform::Label *titleLabel;
+    platform::Label *designCreditLabel;
+    platform::Label *codeCreditLabel;
+    platform::Label *thanksLabel;
+    platform::Label *okieButton;
 
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void Label3MouseDown();
-    void Label3MouseMove();
-    void Image2MouseMove();
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnOkiePressed();
+    void OnPointerOverOkie();
+    void OnPointerOverPanelOrCaptions();
 };
 
-extern TForm3 *Form3;
+extern CreditsWindow *creditsWindow;

@@ -11,38 +11,38 @@
 
 #include <string>
 
-class TselpathForm : public platform::Form {
+class FolderSelectionWindow : public platform::Window {
   public:
-    TselpathForm();
+    FolderSelectionWindow();
 
-    platform::Shape *Shape1;   // title strip
-    platform::Picture *Image3; // plate under "ok"
-    platform::Picture *Image2; // plate under "makedir"
-    platform::Picture *Image1; // plate under "cancel"
-    platform::Label *Label1;   // "Select directory.."
-    platform::Label *Label3;   // "cancel"
-    platform::Label *Label2;   // "ok"
-    platform::Label *Label4;   // "makedir"
-    platform::DriveBox *drive1;
-    platform::FolderList *dir1;
+    platform::Shape *titleStrip;
+    platform::Picture *okPlate;
+    platform::Picture *makeDirPlate;
+    platform::Picture *cancelPlate;
+    platform::Label *titleLabel; // "Select directory.."
+    platform::Label *cancelButton;
+    platform::Label *okButton;
+    platform::Label *makeDirButton;
+    platform::DriveBox *driveBox;
+    platform::FolderList *folderList;
 
     // Runs at every showing, also when the new folder window shows this
     // window again: ChosenFolder becomes empty.
-    void FormShow() override;
+    void OnShow() override;
     // The first activation puts the focus on the drive box.
-    void FormActivate() override;
+    void OnActivate() override;
     // Escape closes the window (ChosenFolder stays empty); other keys go on.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void FormMouseMove() override;
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnPointerOverBackground() override;
 
-    void Image2MouseMove();
-    void dir1MouseMove();
-    void Label2MouseMove();
-    void Label3MouseMove();
-    void Label4MouseMove();
-    void Label2MouseDown(); // "ok"
-    void Label3MouseDown(); // "cancel"
-    void Label4MouseDown(); // "makedir"
+    void OnPointerOverPlates();
+    void OnPointerOverFolderList();
+    void OnPointerOverOk();
+    void OnPointerOverCancel();
+    void OnPointerOverMakeDir();
+    void OnOkPressed();
+    void OnCancelPressed();
+    void OnMakeDirPressed();
 
     // Hides this window and shows the new folder window modally; true when a
     // name was given (NewFolderName not empty). This window is visible again
@@ -53,4 +53,4 @@ class TselpathForm : public platform::Form {
     void ResetButtons();
 };
 
-extern TselpathForm *selpathForm;
+extern FolderSelectionWindow *folderSelectionWindow;

@@ -28,7 +28,7 @@ platform::Picture *MakePlate(QWidget *parent, int left, int top) {
 void PressFeedback(platform::Label *button) {
     button->SetColour(PressedColour);
     button->repaint();
-    Form1->Pause(100);
+    mainWindow->Pause(100);
 }
 
 } // namespace ui

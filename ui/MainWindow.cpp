@@ -17,93 +17,93 @@
 using config::InstallerState;
 using namespace ui;
 
-TForm1 *Form1 = nullptr;
+MainWindow *mainWindow = nullptr;
 
-TForm1::TForm1() {
+MainWindow::MainWindow() {
     SetCaption("QVX-Installer");
     SetClientSize(511, 462);
     setWindowIcon(QIcon(ProgramIcon()));
     setFont(platform::SansSerifFont(11, false));
 
-    Image1 = new platform::Picture(this, 0, 0, MainPicture());
-    Image1->OnMouseMove([this] { Image1MouseMove(); });
+    backgroundPicture = new platform::Picture(this, 0, 0, MainPicture());
+    backgroundPicture->OnPointerMove([this] { OnPointerOverPicture(); });
 
-    lbl_install = MakeLabelButton(this, 144, 435, 34, 15, "install");
+    installButton = MakeLabelButton(this, 144, 435, 34, 15, "install");
     const QColor windowText = palette().color(QPalette::WindowText);
-    lbl_title_main =
+    mainTitleLabel =
         new platform::Label(this, 115, 6, "", platform::SansSerifFont(11, true), windowText);
-    lbl_title_sub =
+    subTitleLabel =
         new platform::Label(this, 115, 18, "", platform::SansSerifFont(11, false), windowText);
-    Label3 = MakeLabelButton(this, 249, 435, 21, 15, ".nfo");
-    Label4 = MakeLabelButton(this, 347, 435, 19, 15, ".diz");
-    Label5 = MakeLabelButton(this, 446, 435, 21, 15, "quit");
+    nfoButton = MakeLabelButton(this, 249, 435, 21, 15, ".nfo");
+    dizButton = MakeLabelButton(this, 347, 435, 19, 15, ".diz");
+    quitButton = MakeLabelButton(this, 446, 435, 21, 15, "quit");
 
-    lbl_install->OnMouseMove([this] { lbl_installMouseMove(); });
-    Label3->OnMouseMove([this] { Label3MouseMove(); });
-    Label4->OnMouseMove([this] { Label4MouseMove(); });
-    Label5->OnMouseMove([this] { Label5MouseMove(); });
-    lbl_install->OnMouseDown([this] { lbl_installMouseDown(); });
-    Label3->OnMouseDown([this] { Label3MouseDown(); });
-    Label4->OnMouseDown([this] { Label4MouseDown(); });
-    Label5->OnMouseDown([this] { Label5MouseDown(); });
+    installButton->OnPointerMove([this] { OnPointerOverInstall(); });
+    nfoButton->OnPointerMove([this] { OnPointerOverNfo(); });
+    dizButton->OnPointerMove([this] { OnPointerOverDiz(); });
+    quitButton->OnPointerMove([this] { OnPointerOverQuit(); });
+    installButton->OnPress([this] { OnInstallPressed(); });
+    nfoButton->OnPress([this] { OnNfoPressed(); });
+    dizButton->OnPress([this] { OnDizPressed(); });
+    quitButton->OnPress([this] { OnQuitPressed(); });
 }
 
-void TForm1::FormCreate() {
+void MainWindow::OnCreate() {
     config::LoadConfiguration(*this);
 }
 
-bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers) {
+bool MainWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Escape)
         Close();
     return false;
 }
 
-void TForm1::SetTitleMain(const std::string &text) {
-    lbl_title_main->SetText(text);
+void MainWindow::SetTitleMain(const std::string &text) {
+    mainTitleLabel->SetText(text);
 }
-void TForm1::SetTitleSub(const std::string &text) {
-    lbl_title_sub->SetText(text);
+void MainWindow::SetTitleSub(const std::string &text) {
+    subTitleLabel->SetText(text);
 }
 
-void TForm1::Image1MouseMove() {
-    for (platform::Label *button : {lbl_install, Label3, Label4, Label5})
+void MainWindow::OnPointerOverPicture() {
+    for (platform::Label *button : {installButton, nfoButton, dizButton, quitButton})
         button->SetColour(IdleColour);
 }
 
-void TForm1::lbl_installMouseMove() {
-    lbl_install->SetColour(HoverColour);
+void MainWindow::OnPointerOverInstall() {
+    installButton->SetColour(HoverColour);
 }
-void TForm1::Label3MouseMove() {
-    Label3->SetColour(HoverColour);
+void MainWindow::OnPointerOverNfo() {
+    nfoButton->SetColour(HoverColour);
 }
-void TForm1::Label4MouseMove() {
-    Label4->SetColour(HoverColour);
+void MainWindow::OnPointerOverDiz() {
+    dizButton->SetColour(HoverColour);
 }
-void TForm1::Label5MouseMove() {
-    Label5->SetColour(HoverColour);
+void MainWindow::OnPointerOverQuit() {
+    quitButton->SetColour(HoverColour);
 }
 
-void TForm1::Pause(std::int32_t milliseconds) {
+void MainWindow::Pause(std::int32_t milliseconds) {
     const std::uint32_t start = platform::TickCount();
     const auto end = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(milliseconds));
     while (static_cast<std::int32_t>(platform::TickCount()) < end) {
     }
 }
 
-std::string TForm1::WithTrailingSeparator(const std::string &text) const {
+std::string MainWindow::WithTrailingSeparator(const std::string &text) const {
     return config::WithTrailingSeparator(text);
 }
 
-bool TForm1::ChooseDestination() {
-    selpathForm->SetLeft(Left() + 145);
-    selpathForm->SetTop(Top() + 93);
-    selpathForm->ShowModal();
+bool MainWindow::ChooseDestination() {
+    folderSelectionWindow->SetLeft(Left() + 145);
+    folderSelectionWindow->SetTop(Top() + 93);
+    folderSelectionWindow->ShowModal();
     InstallerState.DestinationFolder = InstallerState.ChosenFolder;
     return !InstallerState.ChosenFolder.empty();
 }
 
-void TForm1::lbl_installMouseDown() {
-    PressFeedback(lbl_install);
+void MainWindow::OnInstallPressed() {
+    PressFeedback(installButton);
     if (!ChooseDestination())
         return;
     if (!platform::FileExists(InstallerState.ArchivePath)) {
@@ -114,31 +114,31 @@ void TForm1::lbl_installMouseDown() {
         platform::ShowErrorBox("Can't find directory to extract.\rProcess stopped...");
         return;
     }
-    Form2->ProgressBar1->SetPosition(0);
-    Form2->SetCancelRequested(0);
-    Form2->move(Left() + 145, Top() + 153);
-    Form2->ShowModal();
-    Form3->move(Left() + 145, Top() + 153);
-    Form3->ShowModal();
+    progressWindow->entryProgressBar->SetPosition(0);
+    progressWindow->SetCancelRequested(0);
+    progressWindow->move(Left() + 145, Top() + 153);
+    progressWindow->ShowModal();
+    creditsWindow->move(Left() + 145, Top() + 153);
+    creditsWindow->ShowModal();
 }
 
-void TForm1::OpenInViewer(platform::Label *label, const std::string &path) {
+void MainWindow::OpenInViewer(platform::Label *label, const std::string &path) {
     PressFeedback(label);
     if (!platform::FileExists(path))
         return;
-    Form4->SetCaption("Reading " + config::FileNamePart(path) + "..");
-    Form4->LoadFile(path);
-    Form4->ShowModal();
+    textViewerWindow->SetCaption("Reading " + config::FileNamePart(path) + "..");
+    textViewerWindow->LoadFile(path);
+    textViewerWindow->ShowModal();
 }
 
-void TForm1::Label3MouseDown() {
-    OpenInViewer(Label3, InstallerState.NfoPath);
+void MainWindow::OnNfoPressed() {
+    OpenInViewer(nfoButton, InstallerState.NfoPath);
 }
-void TForm1::Label4MouseDown() {
-    OpenInViewer(Label4, InstallerState.DizPath);
+void MainWindow::OnDizPressed() {
+    OpenInViewer(dizButton, InstallerState.DizPath);
 }
 
-void TForm1::Label5MouseDown() {
-    PressFeedback(Label5);
+void MainWindow::OnQuitPressed() {
+    PressFeedback(quitButton);
     Close();
 }

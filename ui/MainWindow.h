@@ -10,30 +10,30 @@
 #include <cstdint>
 #include <string>
 
-class TForm1 : public platform::Form, public config::TitleLines {
+class MainWindow : public platform::Window, public config::TitleLines {
   public:
-    TForm1();
+    MainWindow();
 
-    platform::Picture *Image1;
-    platform::Label *lbl_install;
-    platform::Label *lbl_title_main;
-    platform::Label *lbl_title_sub;
-    platform::Label *Label3; // ".nfo"
-    platform::Label *Label4; // ".diz"
-    platform::Label *Label5; // "quit"
+    platform::Picture *backgroundPicture;
+    platform::Label *installButton;
+    platform::Label *mainTitleLabel;
+    platform::Label *subTitleLabel;
+    platform::Label *nfoButton;
+    platform::Label *dizButton;
+    platform::Label *quitButton;
 
-    void FormCreate() override;
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnCreate() override;
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
-    void Image1MouseMove();
-    void lbl_installMouseMove();
-    void Label3MouseMove();
-    void Label4MouseMove();
-    void Label5MouseMove();
-    void lbl_installMouseDown();
-    void Label3MouseDown();
-    void Label4MouseDown();
-    void Label5MouseDown();
+    void OnPointerOverPicture();
+    void OnPointerOverInstall();
+    void OnPointerOverNfo();
+    void OnPointerOverDiz();
+    void OnPointerOverQuit();
+    void OnInstallPressed();
+    void OnNfoPressed();
+    void OnDizPressed();
+    void OnQuitPressed();
 
     // Shows the folder selection window; true when a folder was chosen.
     // DestinationFolder takes ChosenFolder in every case.
@@ -54,4 +54,4 @@ class TForm1 : public platform::Form, public config::TitleLines {
     void SetTitleSub(const std::string &text) override;
 };
 
-extern TForm1 *Form1;
+extern MainWindow *mainWindow;

@@ -9,30 +9,30 @@
 
 #include <QLineEdit>
 
-class TForm5 : public platform::Form {
+class NewFolderWindow : public platform::Window {
   public:
-    TForm5();
+    NewFolderWindow();
 
-    platform::Picture *Image1; // plate under "cancel"
-    platform::Shape *Shape1;   // title strip
-    platform::Label *Label1;   // "Enter new name.."
-    platform::Picture *Image3; // plate under "ok"
-    platform::Label *Label2;   // "ok"
-    platform::Label *Label3;   // "cancel"
-    QLineEdit *Edit1;          // the name; holds the focus whenever shown
+    platform::Picture *cancelPlate;
+    platform::Shape *titleStrip;
+    platform::Label *titleLabel; // "Enter new name.."
+    platform::Picture *okPlate;
+    platform::Label *okButton;
+    platform::Label *cancelButton;
+    QLineEdit *folderNameEdit; // the name; holds the focus whenever shown
 
-    void FormShow() override;
-    void FormActivate() override;
+    void OnShow() override;
+    void OnActivate() override;
     // Escape: NewFolderName empty, folder selection window shown, closed.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void FormMouseMove() override;
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnPointerOverBackground() override;
 
-    void Image3MouseMove();
-    void Label2MouseMove();
-    void Label3MouseMove();
+    void OnPointerOverPlateTitleOrEdit();
+    void OnPointerOverOk();
+    void OnPointerOverCancel();
     // "ok" does nothing at all while the edit is empty.
-    void Label2MouseDown();
-    void Label3MouseDown(); // "cancel"
+    void OnOkPressed();
+    void OnCancelPressed();
 
   private:
     void ResetButtons();
@@ -40,4 +40,4 @@ class TForm5 : public platform::Form {
     void Leave(const std::string &name);
 };
 
-extern TForm5 *Form5;
+extern NewFolderWindow *newFolderWindow;

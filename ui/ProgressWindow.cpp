@@ -11,61 +11,61 @@
 
 using namespace ui;
 
-TForm2 *Form2 = nullptr;
-bool PendingRun = false;
+ProgressWindow *progressWindow = nullptr;
+bool pendingRun = false;
 
-TForm2::TForm2() {
+ProgressWindow::ProgressWindow() {
     SetCaption("Installing");
     SetClientSize(327, 107);
     setFont(platform::SansSerifFont(11, false));
 
     // Painted elements first, in the order they are drawn; the push button and
     // the bar lie above them.
-    Image2 = new platform::Picture(this, 0, 0, PanelPicture());
-    Label_title = MakeCaption(this, 8, 6, "Installing..", Qt::black);
-    FileName = MakeCaption(this, 69, 44, "Filename:", Qt::white);
-    Label3 = MakeLabelButton(this, 274, 84, 30, 15, "abort");
-    Label1 = MakeCaption(this, 11, 44, "Filename:", Qt::white);
+    panelPicture = new platform::Picture(this, 0, 0, PanelPicture());
+    titleLabel = MakeCaption(this, 8, 6, "Installing..", Qt::black);
+    entryNameLabel = MakeCaption(this, 69, 44, "Filename:", Qt::white);
+    abortButton = MakeLabelButton(this, 274, 84, 30, 15, "abort");
+    entryHeadingLabel = MakeCaption(this, 11, 44, "Filename:", Qt::white);
 
     // Lies below the client area, so it is never seen, yet it holds the focus
     // and Enter or the space bar click it.
-    Button1 = new TagButton("Cancel", this);
-    Button1->setGeometry(152, 340, 75, 25);
+    abortFlagButton = new FlagButton("Cancel", this);
+    abortFlagButton->setGeometry(152, 340, 75, 25);
     // Default, not auto-default: an auto-default button stops being the
     // default whenever it loses the focus, as when another window is shown.
-    Button1->setDefault(true);
-    Button1->setAutoDefault(false);
-    QObject::connect(Button1, &QPushButton::clicked,
-                     [this] { platform::Guard([this] { Button1Click(); }); });
+    abortFlagButton->setDefault(true);
+    abortFlagButton->setAutoDefault(false);
+    QObject::connect(abortFlagButton, &QPushButton::clicked,
+                     [this] { platform::Guard([this] { OnAbortFlagButtonClicked(); }); });
 
-    ProgressBar1 = new platform::ProgressBar(this, QRect(10, 60, 305, 16), 0, 100, 50);
-    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    entryProgressBar = new platform::ProgressBar(this, QRect(10, 60, 305, 16), 0, 100, 50);
+    entryProgressBar->setFocusPolicy(Qt::NoFocus);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(500);
-    QObject::connect(Timer1, &QTimer::timeout,
-                     [this] { platform::Guard([this] { Timer1Timer(); }); });
+    doneTimer = new QTimer(this);
+    doneTimer->setInterval(500);
+    QObject::connect(doneTimer, &QTimer::timeout,
+                     [this] { platform::Guard([this] { OnDoneTimerTick(); }); });
 
-    Image2->OnMouseMove([this] { Image2MouseMove(); });
-    platform::OnMouseMove(ProgressBar1, [this] { ProgressBar1MouseMove(); });
-    for (platform::Label *caption : {Label_title, FileName, Label1})
-        caption->OnMouseMove([this] { Label1MouseMove(); });
-    Label3->OnMouseMove([this] { Label3MouseMove(); });
-    Label3->OnMouseDown([this] { Label3MouseDown(); });
-    setFocusProxy(Button1);
+    panelPicture->OnPointerMove([this] { OnPointerOverPanel(); });
+    platform::OnPointerMove(entryProgressBar, [this] { OnPointerOverProgressBar(); });
+    for (platform::Label *caption : {titleLabel, entryNameLabel, entryHeadingLabel})
+        caption->OnPointerMove([this] { OnPointerOverCaptions(); });
+    abortButton->OnPointerMove([this] { OnPointerOverAbort(); });
+    abortButton->OnPress([this] { OnAbortPressed(); });
+    setFocusProxy(abortFlagButton);
 }
 
-void TForm2::FormShow() {
-    Label_title->SetText("Installing");
-    Timer1->start();
-    PendingRun = true;
-    Button1->setFocus();
+void ProgressWindow::OnShow() {
+    titleLabel->SetText("Installing");
+    doneTimer->start();
+    pendingRun = true;
+    abortFlagButton->setFocus();
 }
 
-void TForm2::FormActivate() {
-    if (!PendingRun)
+void ProgressWindow::OnActivate() {
+    if (!pendingRun)
         return;
-    PendingRun = false;
+    pendingRun = false;
     repaint();
     // The library's dictionary comes on top of what the process holds: the
     // code and constant data start-up ran through once go back to the file
@@ -73,10 +73,10 @@ void TForm2::FormActivate() {
     platform::ReleaseCleanFilePages();
     // Returns when the run has ended; the window stays live meanwhile.
     ProgressRelay relay(*this);
-    relay.Run([this](extract::ProgressView &view) { extract::RunExtraction(view, *Library); });
+    relay.Run([this](extract::ProgressView &view) { extract::RunExtraction(view, *library); });
 }
 
-bool TForm2::FormKeyDown(int key, Qt::KeyboardModifiers) {
+bool ProgressWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Escape) {
         SetCancelRequested(1);
         Close();
@@ -84,55 +84,55 @@ bool TForm2::FormKeyDown(int key, Qt::KeyboardModifiers) {
     return false;
 }
 
-void TForm2::Button1Click() {
+void ProgressWindow::OnAbortFlagButtonClicked() {
     SetCancelRequested(1);
     Close();
 }
 
-void TForm2::Label3MouseDown() {
+void ProgressWindow::OnAbortPressed() {
     SetCancelRequested(1);
-    PressFeedback(Label3);
+    PressFeedback(abortButton);
     Close();
 }
 
-void TForm2::Label3MouseMove() {
-    Label3->SetColour(HoverColour);
+void ProgressWindow::OnPointerOverAbort() {
+    abortButton->SetColour(HoverColour);
 }
-void TForm2::ResetAbortColour() {
-    Label3->SetColour(IdleColour);
+void ProgressWindow::ResetAbortColour() {
+    abortButton->SetColour(IdleColour);
 }
-void TForm2::Image2MouseMove() {
+void ProgressWindow::OnPointerOverPanel() {
     ResetAbortColour();
 }
-void TForm2::ProgressBar1MouseMove() {
+void ProgressWindow::OnPointerOverProgressBar() {
     ResetAbortColour();
 }
-void TForm2::Label1MouseMove() {
+void ProgressWindow::OnPointerOverCaptions() {
     ResetAbortColour();
 }
 
-void TForm2::Timer1Timer() {
-    if (Label_title->Text() == "Done!")
+void ProgressWindow::OnDoneTimerTick() {
+    if (titleLabel->Text() == "Done!")
         Close();
 }
 
-void TForm2::SetTitle(const std::string &text) {
-    Label_title->SetText(text);
+void ProgressWindow::SetTitle(const std::string &text) {
+    titleLabel->SetText(text);
 }
-void TForm2::SetEntryName(const std::string &text) {
-    FileName->SetText(text);
+void ProgressWindow::SetEntryName(const std::string &text) {
+    entryNameLabel->SetText(text);
 }
-void TForm2::SetBarPosition(int position) {
-    ProgressBar1->SetPosition(position);
+void ProgressWindow::SetBarPosition(int position) {
+    entryProgressBar->SetPosition(position);
 }
-void TForm2::PumpEvents() {
+void ProgressWindow::PumpEvents() {
     platform::Application::Instance()->ProcessMessages();
 }
-bool TForm2::IsCancelRequested() {
-    return Button1->Tag != 0;
+bool ProgressWindow::IsCancelRequested() {
+    return abortFlagButton->flag != 0;
 }
 
-void TForm2::ShowError(const std::string &text) {
+void ProgressWindow::ShowError(const std::string &text) {
     platform::ShowErrorBox(text);
     activateWindow();
 }

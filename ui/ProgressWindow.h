@@ -13,47 +13,47 @@
 #include <QTimer>
 #include <atomic>
 
-// A push button with an integer tag, the place where the abort flag lives.
-// The extraction's worker thread reads the tag, hence atomic.
-class TagButton : public QPushButton {
+// A push button that carries a flag: the place where the abort flag lives.
+// The extraction's worker thread reads the flag, hence atomic.
+class FlagButton : public QPushButton {
   public:
     using QPushButton::QPushButton;
-    std::atomic<int> Tag = 0;
+    std::atomic<int> flag = 0;
 };
 
-class TForm2 : public platform::Form, public extract::ProgressView {
+class ProgressWindow : public platform::Window, public extract::ProgressView {
   public:
-    TForm2();
+    ProgressWindow();
 
-    TagButton *Button1;
-    platform::Label *Label_title;
-    platform::Label *FileName;
-    platform::ProgressBar *ProgressBar1;
-    platform::Label *Label3; // "abort"
-    platform::Picture *Image2;
-    QTimer *Timer1;
-    platform::Label *Label1;
+    FlagButton *abortFlagButton;
+    platform::Label *titleLabel;
+    platform::Label *entryNameLabel;
+    platform::ProgressBar *entryProgressBar;
+    platform::Label *abortButton;
+    platform::Picture *panelPicture;
+    QTimer *doneTimer;
+    platform::Label *entryHeadingLabel;
 
-    // The abort flag CancelRequested: set for any non-zero tag of Button1.
-    void SetCancelRequested(int value) { Button1->Tag = value; }
+    // The abort flag CancelRequested: set while abortFlagButton's flag is non-zero.
+    void SetCancelRequested(int value) { abortFlagButton->flag = value; }
 
     // The library the run goes through: the real one unless a test scripts
     // another.
-    const extract::ArchiveLibrary *Library = &extract::UnrarLibrary();
+    const extract::ArchiveLibrary *library = &extract::UnrarLibrary();
 
-    void FormShow() override;
-    void FormActivate() override;
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void Button1Click();
-    void Label3MouseDown();
-    void Label3MouseMove();
-    void Image2MouseMove();
-    void ProgressBar1MouseMove();
-    void Label1MouseMove();
-    void Timer1Timer();
+    void OnShow() override;
+    void OnActivate() override;
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnAbortFlagButtonClicked();
+    void OnAbortPressed();
+    void OnPointerOverAbort();
+    void OnPointerOverPanel();
+    void OnPointerOverProgressBar();
+    void OnPointerOverCaptions();
+    void OnDoneTimerTick();
 
     // The run's view, on this window's thread: the run works on a thread of
-    // its own, started by FormActivate, and its calls reach these through a
+    // its own, started by OnActivate, and its calls reach these through a
     // ProgressRelay. IsCancelRequested is safe to call from any thread.
     void SetTitle(const std::string &text) override;
     void SetEntryName(const std::string &text) override;
@@ -66,8 +66,8 @@ class TForm2 : public platform::Form, public extract::ProgressView {
     void ResetAbortColour();
 };
 
-extern TForm2 *Form2;
+extern ProgressWindow *progressWindow;
 
 // Set by each showing; the first activation that finds it set clears it and
 // starts the run, so no activation during the run can start a second one.
-extern bool PendingRun;
+extern bool pendingRun;

@@ -14,17 +14,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TForm4 *Form4 = nullptr;
+TextViewerWindow *textViewerWindow = nullptr;
 
 namespace {
 
 const QColor kNavy(0, 0, 128);
 constexpr int kClientWidth = 657;
-constexpr int kMemoAndStatusHeight = 630; // the client area below the menu bar
+constexpr int kPaneAndStatusHeight = 630; // the client area below the menu bar
 constexpr int kStatusBarHeight = 19;
 
-TForm4::OpenFunction &OpenHook() {
-    static TForm4::OpenFunction hook;
+TextViewerWindow::OpenFunction &OpenHook() {
+    static TextViewerWindow::OpenFunction hook;
     return hook;
 }
 
@@ -95,9 +95,9 @@ std::string WithCrLfBreaks(const std::string &bytes) {
     return result;
 }
 
-// What the memo shows of CR LF text: the bytes before the first NUL, each as
+// What the text pane shows of CR LF text: the bytes before the first NUL, each as
 // one Windows-1252 character, every CR LF pair one line break.
-QString MemoText(const std::string &crLfBytes) {
+QString PaneText(const std::string &crLfBytes) {
     QString text = platform::FromCp1252(crLfBytes.substr(0, crLfBytes.find('\0')));
     // Every CR is the first half of a pair here; the editor breaks at LF.
     text.remove(QLatin1Char('\r'));
@@ -106,81 +106,82 @@ QString MemoText(const std::string &crLfBytes) {
 
 } // namespace
 
-TForm4::TForm4() {
+TextViewerWindow::TextViewerWindow() {
     SetCaption("Read");
     SetFrame(Frame::Sizable);
 
-    MainMenu1 = new QMenuBar(this);
-    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    Exit1 = File1->addAction(QStringLiteral("&Close"));
-    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    menuBar = new QMenuBar(this);
+    fileMenu = menuBar->addMenu(QStringLiteral("&File"));
+    closeItem = fileMenu->addAction(QStringLiteral("&Close"));
+    connect(closeItem, &QAction::triggered, this, [this] { OnCloseItemTriggered(); });
 
-    Memo1 = new platform::Memo(this);
-    Memo1->setReadOnly(true);
+    textPane = new platform::TextPane(this);
+    textPane->setReadOnly(true);
     // Read-only still lets the user move a caret, select and copy by keyboard.
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->setUndoRedoEnabled(false);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFont(platform::FixedFont(12));
+    textPane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textPane->setUndoRedoEnabled(false);
+    textPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textPane->setFont(platform::FixedFont(12));
     // Tab stops every eight columns keep tabbed text in its columns.
-    Memo1->setTabStopDistance(8 * QFontMetricsF(Memo1->font()).horizontalAdvance(QLatin1Char(' ')));
-    QPalette colours = Memo1->palette();
+    textPane->setTabStopDistance(
+        8 * QFontMetricsF(textPane->font()).horizontalAdvance(QLatin1Char(' ')));
+    QPalette colours = textPane->palette();
     colours.setColor(QPalette::Base, kNavy);
     colours.setColor(QPalette::Text, Qt::white);
-    Memo1->setPalette(colours);
-    memoBytes_ = "Memo1";
-    Memo1->SetText(QStringLiteral("Memo1"));
+    textPane->setPalette(colours);
+    paneBytes_ = "Memo1";
+    textPane->SetText(QStringLiteral("Memo1"));
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setFixedHeight(kStatusBarHeight);
+    statusBar = new QStatusBar(this);
+    statusBar->setFixedHeight(kStatusBarHeight);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(MainMenu1);
-    layout->addWidget(Memo1, 1);
-    layout->addWidget(StatusBar1);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(textPane, 1);
+    layout->addWidget(statusBar);
 
     // The window system draws the title bar and frame; the client area is
-    // the menu bar plus the memo and status bar beneath it.
-    SetClientSize(kClientWidth, MainMenu1->sizeHint().height() + kMemoAndStatusHeight);
-    setFocusProxy(Memo1);
-    Memo1->setFocus();
+    // the menu bar plus the text pane and status bar beneath it.
+    SetClientSize(kClientWidth, menuBar->sizeHint().height() + kPaneAndStatusHeight);
+    setFocusProxy(textPane);
+    textPane->setFocus();
 }
 
-void TForm4::SetOpenFunction(OpenFunction open) {
+void TextViewerWindow::SetOpenFunction(OpenFunction open) {
     OpenHook() = std::move(open);
 }
 
-void TForm4::LoadFile(const std::string &path) {
+void TextViewerWindow::LoadFile(const std::string &path) {
     QString text;
     try {
         const std::string bytes = WithCrLfBreaks(ReadWholeFile(path));
-        if (bytes == memoBytes_)
+        if (bytes == paneBytes_)
             return;
-        text = MemoText(bytes);
-        memoBytes_ = bytes;
+        text = PaneText(bytes);
+        paneBytes_ = bytes;
     } catch (const std::bad_alloc &) {
         throw platform::Failure("Text exceeds memo capacity");
     }
     // A new text puts the caret and both scroll bars back at the start.
-    Memo1->SetText(text);
+    textPane->SetText(text);
 }
 
-void TForm4::Exit1Click() {
+void TextViewerWindow::OnCloseItemTriggered() {
     Close();
 }
 
-bool TForm4::FormKeyDown(int key, Qt::KeyboardModifiers) {
+bool TextViewerWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     if (key != Qt::Key_Escape)
         return false;
     Close();
     return true;
 }
 
-void TForm4::FormShow() {
+void TextViewerWindow::OnShow() {
     if (shownBefore_)
         return;
     shownBefore_ = true;

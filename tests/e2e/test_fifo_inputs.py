@@ -8,7 +8,7 @@ from harness import ReleaseCase
 
 class NamedPipes(ReleaseCase):
     # The folder-selection steps and the error box of the installation road.
-    selpath = road.InstallRoad.selpath
+    in_folder_selection = road.InstallRoad.in_folder_selection
     open_row = road.InstallRoad.open_row
     choose_target = road.InstallRoad.choose_target
     dismiss_error_box = road.InstallRoad.dismiss_error_box
@@ -34,7 +34,7 @@ class NamedPipes(ReleaseCase):
         self.write("install.ini", "[FLAGS]\nSOURCE=data.rar\n")
         self.start()
         self.choose_target()
-        self.screen.click(*self.selpath(38, 284))  # ok
+        self.screen.click(*self.in_folder_selection(38, 284))  # ok
         self.dismiss_error_box("pipe-archive.png")
         # No progress window: the main window alone, and it still answers.
         names = [self.screen.window_name(w) for w in self.screen.visible_windows()]

@@ -10,7 +10,7 @@ from harness import ReleaseCase
 
 
 class PipeVolume(ReleaseCase):
-    selpath = road.InstallRoad.selpath
+    in_folder_selection = road.InstallRoad.in_folder_selection
     lower = road.InstallRoad.lower
     open_row = road.InstallRoad.open_row
     choose_target = road.InstallRoad.choose_target
@@ -36,7 +36,7 @@ class PipeVolume(ReleaseCase):
         os.mkfifo(part2)
         self.start()
         self.choose_target()
-        self.screen.click(*self.selpath(38, 284))  # ok
+        self.screen.click(*self.in_folder_selection(38, 284))  # ok
         self.dismiss_error_box("pipe-volume.png")
         # The run ends: the progress window closes and the credits follow.
         self.screen.wait_for_window("Notify", timeout=30)

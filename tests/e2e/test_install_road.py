@@ -46,14 +46,14 @@ class InstallRoad(ReleaseCase):
                                   "SOURCE=data.part1.rar\nDEFAULTDIR=NewGame\n")
 
     # Places of the secondary windows relative to the main window.
-    def selpath(self, x, y):
+    def in_folder_selection(self, x, y):
         return self.at(145 + x, 93 + y)
 
     def lower(self, x, y):
         return self.at(145 + x, 153 + y)
 
     def open_row(self, row):
-        self.screen.click(*self.selpath(60, 64 + row * ROW + 8))
+        self.screen.click(*self.in_folder_selection(60, 64 + row * ROW + 8))
         self.screen.xdotool("click", "--repeat", "2", "--delay", "60", "1")
         time.sleep(0.3)
 
@@ -80,9 +80,9 @@ class InstallRoad(ReleaseCase):
         # Started in the C locale: non-ASCII names must still land as stored.
         self.start(LC_ALL="C", LANG="C")
         self.choose_target()
-        self.screen.save(os.path.join(self.folder, "selpath.png"))
+        self.screen.save(os.path.join(self.folder, "in_folder_selection.png"))
         # makedir: the new folder window, prefilled, takes a typed name.
-        self.screen.click(*self.selpath(100, 284))
+        self.screen.click(*self.in_folder_selection(100, 284))
         self.screen.wait_for_window("Form5")
         time.sleep(0.2)
         self.screen.click(*self.lower(150, 58))
@@ -94,7 +94,7 @@ class InstallRoad(ReleaseCase):
         time.sleep(0.3)
         fresh = os.path.join(self.target, "Fresh Game")
         self.assertTrue(os.path.isdir(fresh))
-        self.screen.click(*self.selpath(38, 284))  # ok
+        self.screen.click(*self.in_folder_selection(38, 284))  # ok
         self.screen.wait_for_title("^Installing$")
         time.sleep(0.05)
         shot = self.snapshot_while_running("progress.png")
@@ -126,7 +126,7 @@ class InstallRoad(ReleaseCase):
         # gone any further. (A key would go to the window the program still
         # counts as focused, which takes a moment to follow the pointer.)
         probe = self.probe("stop", str(self.proc.pid))
-        self.screen.click(*self.selpath(38, 284))  # ok
+        self.screen.click(*self.in_folder_selection(38, 284))  # ok
         self.assertEqual(probe.wait(30), 0)
         try:
             self.screen.click(*self.lower(289, 91))  # abort
@@ -157,7 +157,7 @@ class InstallRoad(ReleaseCase):
         self.write("install.ini", "[FLAGS]\nSOURCE=absent.rar\n")
         self.start()
         self.choose_target()
-        self.screen.click(*self.selpath(38, 284))
+        self.screen.click(*self.in_folder_selection(38, 284))
         self.dismiss_error_box("missing-archive.png")
 
         # No progress and no credits window after the message.
@@ -172,7 +172,7 @@ class InstallRoad(ReleaseCase):
         self.start()
         self.choose_target()
         os.rmdir(self.target)
-        self.screen.click(*self.selpath(38, 284))
+        self.screen.click(*self.in_folder_selection(38, 284))
         self.dismiss_error_box("missing-folder.png")
 
 

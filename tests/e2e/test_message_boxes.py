@@ -9,7 +9,7 @@ TITLE = "QVX-Installer v1.0"
 
 
 class MessageBoxes(ReleaseCase):
-    def selpath(self, x, y):
+    def in_folder_selection(self, x, y):
         return self.at(145 + x, 93 + y)
 
     def lower(self, x, y):
@@ -60,7 +60,7 @@ class MessageBoxes(ReleaseCase):
         self.assert_centred_then_dismiss(self.box(TITLE), "failure-report.png")
 
         self.choose_start_folder()
-        self.screen.click(*self.selpath(38, 284))  # ok
+        self.screen.click(*self.in_folder_selection(38, 284))  # ok
         self.assert_centred_then_dismiss(self.box("Error"), "error.png")
 
     def test_warning_box(self):
@@ -68,7 +68,7 @@ class MessageBoxes(ReleaseCase):
         self.write("install.ini", "[FLAGS]\nDEFAULTDIR=release\n")
         self.start()
         self.choose_start_folder()
-        self.screen.click(*self.selpath(100, 284))  # makedir
+        self.screen.click(*self.in_folder_selection(100, 284))  # makedir
         self.screen.wait_for_window("Form5")
         time.sleep(0.3)
         self.screen.click(*self.lower(38, 104))  # ok

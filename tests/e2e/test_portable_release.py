@@ -30,7 +30,7 @@ def tree(folder):
 
 
 class PortableRelease(ReleaseCase):
-    selpath = road.InstallRoad.selpath
+    in_folder_selection = road.InstallRoad.in_folder_selection
     lower = road.InstallRoad.lower
     open_row = road.InstallRoad.open_row
 
@@ -83,7 +83,7 @@ class PortableRelease(ReleaseCase):
         self.screen.wait_for_window("Select installation directory..")
         time.sleep(0.3)
         self.open_row(len([p for p in self.inside.split("/") if p]) + 2)
-        self.screen.click(*self.selpath(38, 284))
+        self.screen.click(*self.in_folder_selection(38, 284))
         self.screen.wait_for_window("Notify", timeout=60)
         time.sleep(0.3)
         self.screen.save(os.path.join(self.folder, "credits.png"))

@@ -11,31 +11,31 @@
 #include <vector>
 
 using platform::Application;
-using platform::Form;
+using platform::Window;
 
 namespace {
 
 // A window whose handlers log what happens and run scripted actions.
-class ProbeForm : public Form {
+class ProbeWindow : public Window {
   public:
-    explicit ProbeForm(std::vector<std::string> *log, std::string name)
+    explicit ProbeWindow(std::vector<std::string> *log, std::string name)
         : log_(log), name_(std::move(name)) {
         SetClientSize(100, 80);
         Application::Instance()->Register(this);
     }
     std::function<void()> onActivate;
     std::function<void()> onShow;
-    void FormShow() override {
+    void OnShow() override {
         log_->push_back(name_ + ".show");
         if (onShow)
             onShow();
     }
-    void FormActivate() override {
+    void OnActivate() override {
         log_->push_back(name_ + ".activate");
         if (onActivate)
             onActivate();
     }
-    bool FormKeyDown(int key, Qt::KeyboardModifiers) override {
+    bool OnKeyDown(int key, Qt::KeyboardModifiers) override {
         log_->push_back(name_ + ".key" + std::to_string(key));
         if (key == Qt::Key_Escape)
             Close();
@@ -55,7 +55,7 @@ class ModalTest : public ::testing::Test {
     }
     std::vector<std::string> log;
     std::vector<platform::MessageBoxRecord> boxes;
-    ProbeForm mainWindow{&log, "main"}; // registered first: the main window
+    ProbeWindow mainWindow{&log, "main"}; // registered first: the main window
 };
 
 void Later(int ms, std::function<void()> action) {
@@ -65,24 +65,24 @@ void Later(int ms, std::function<void()> action) {
 } // namespace
 
 TEST_F(ModalTest, ActivationRunsInsideShowAndCloseRequestsThereAreDropped) {
-    ProbeForm form(&log, "a");
+    ProbeWindow window(&log, "a");
     int closesSeen = 0;
-    form.onActivate = [&] {
+    window.onActivate = [&] {
         // A close requested while the activation handler runs is dropped when
         // the modal result is reset after it.
-        form.Close();
+        window.Close();
         ++closesSeen;
     };
-    Later(50, [&] { form.Close(); });
-    EXPECT_EQ(form.ShowModal(), platform::mrCancel);
+    Later(50, [&] { window.Close(); });
+    EXPECT_EQ(window.ShowModal(), platform::mrCancel);
     EXPECT_EQ(closesSeen, 1);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(log, (std::vector<std::string>{"a.show", "a.activate"}));
 }
 
 TEST_F(ModalTest, NestedShowingsDisableAndRestoreAndReactivate) {
-    ProbeForm outer(&log, "outer");
-    ProbeForm inner(&log, "inner");
+    ProbeWindow outer(&log, "outer");
+    ProbeWindow inner(&log, "inner");
     bool outerEnabledDuringInner = true;
     bool started = false;
     outer.onActivate = [&] {
@@ -106,22 +106,22 @@ TEST_F(ModalTest, NestedShowingsDisableAndRestoreAndReactivate) {
 }
 
 TEST_F(ModalTest, ShowingAVisibleWindowModallyFails) {
-    ProbeForm form(&log, "a");
-    form.Show();
-    EXPECT_THROW(form.ShowModal(), platform::Failure);
+    ProbeWindow window(&log, "a");
+    window.Show();
+    EXPECT_THROW(window.ShowModal(), platform::Failure);
     try {
-        form.ShowModal();
+        window.ShowModal();
     } catch (const platform::Failure &failure) {
         EXPECT_STREQ(failure.what(), "Cannot make a visible window modal");
     }
-    form.hide();
+    window.hide();
 }
 
 TEST_F(ModalTest, FailureInHandlerIsReportedAndLoopGoesOn) {
-    ProbeForm form(&log, "a");
-    form.onActivate = [] { throw platform::Failure("Cannot open file /x/y.nfo"); };
-    Later(30, [&] { form.Close(); });
-    EXPECT_EQ(form.ShowModal(), platform::mrCancel);
+    ProbeWindow window(&log, "a");
+    window.onActivate = [] { throw platform::Failure("Cannot open file /x/y.nfo"); };
+    Later(30, [&] { window.Close(); });
+    EXPECT_EQ(window.ShowModal(), platform::mrCancel);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot open file /x/y.nfo.");
     EXPECT_EQ(boxes[0].caption, "QVX-Installer v1.0");
@@ -130,16 +130,16 @@ TEST_F(ModalTest, FailureInHandlerIsReportedAndLoopGoesOn) {
 }
 
 TEST_F(ModalTest, KeyPreviewSeesKeysOfFocusedChildOnceAndEscapeCloses) {
-    ProbeForm form(&log, "a");
-    auto *child = new QWidget(&form);
+    ProbeWindow window(&log, "a");
+    auto *child = new QWidget(&window);
     child->setFocusPolicy(Qt::StrongFocus);
-    form.onActivate = [&] {
+    window.onActivate = [&] {
         Later(10, [&] {
             QTest::keyClick(child, Qt::Key_A);
             QTest::keyClick(child, Qt::Key_Escape, Qt::ShiftModifier);
         });
     };
-    EXPECT_EQ(form.ShowModal(), platform::mrCancel);
+    EXPECT_EQ(window.ShowModal(), platform::mrCancel);
     const std::vector<std::string> expected{
         "a.show", "a.activate", "a.key" + std::to_string(Qt::Key_A),
         "a.key" + std::to_string(Qt::Key_Shift), "a.key" + std::to_string(Qt::Key_Escape)};
@@ -147,15 +147,15 @@ TEST_F(ModalTest, KeyPreviewSeesKeysOfFocusedChildOnceAndEscapeCloses) {
 }
 
 TEST_F(ModalTest, CloseOfNonModalWindowHidesIt) {
-    ProbeForm form(&log, "a");
-    form.Show();
-    ASSERT_TRUE(form.isVisible());
-    form.Close();
-    EXPECT_FALSE(form.isVisible());
+    ProbeWindow window(&log, "a");
+    window.Show();
+    ASSERT_TRUE(window.isVisible());
+    window.Close();
+    EXPECT_FALSE(window.isVisible());
     // A close request from the window system goes the same way.
-    form.Show();
-    form.close();
-    EXPECT_FALSE(form.isVisible());
+    window.Show();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(ModalTest, ErrorBoxAndWarningRecords) {
@@ -174,8 +174,8 @@ TEST_F(ModalTest, ErrorBoxAndWarningRecords) {
 TEST_F(ModalTest, QuitWhileModalEndsBothLoops) {
     testsupport::InFreshProcess([this] {
         Application *app = Application::Instance();
-        ProbeForm dialog(&log, "dialog");
-        ASSERT_EQ(app->MainForm(), &mainWindow);
+        ProbeWindow dialog(&log, "dialog");
+        ASSERT_EQ(app->MainWindow(), &mainWindow);
         mainWindow.Show();
         dialog.onActivate = [&] { Later(10, [&] { mainWindow.Close(); }); };
         EXPECT_EQ(dialog.ShowModal(), platform::mrCancel);

@@ -16,17 +16,17 @@ namespace testsupport {
 
 void EnsureWindowSet() {
     auto *app = platform::Application::Instance();
-    if (Form1 == nullptr) {
-        app->CreateForm(Form1);
-        app->CreateForm(Form2);
-        app->CreateForm(selpathForm);
-        app->CreateForm(Form3);
-        app->CreateForm(Form4);
-        app->CreateForm(Form5);
+    if (mainWindow == nullptr) {
+        app->CreateWindow(mainWindow);
+        app->CreateWindow(progressWindow);
+        app->CreateWindow(folderSelectionWindow);
+        app->CreateWindow(creditsWindow);
+        app->CreateWindow(textViewerWindow);
+        app->CreateWindow(newFolderWindow);
     }
-    if (!Form1->isVisible()) {
-        Form1->ShowCentred();
-        Form1->Activate();
+    if (!mainWindow->isVisible()) {
+        mainWindow->ShowCentred();
+        mainWindow->Activate();
     }
 }
 
@@ -37,7 +37,7 @@ void WindowSetTest::SetUp() {
 
 void WindowSetTest::TearDown() {
     platform::SetTickSource({});
-    Form1->hide();
+    mainWindow->hide();
 }
 
 std::vector<platform::MessageBoxRecord> &CapturedBoxes() {

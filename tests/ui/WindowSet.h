@@ -11,8 +11,8 @@
 
 namespace testsupport {
 
-// Creates Form1 ... Form5 and selpathForm (first call only) and shows the main
-// window, as the event loop would.
+// Creates the six windows (first call only) and shows the main window, as
+// the event loop would.
 void EnsureWindowSet();
 
 // Message boxes shown since the last call to CaptureBoxes(), which starts

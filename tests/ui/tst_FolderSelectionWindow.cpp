@@ -29,14 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SelectionWindowTest : public WindowSetTest {
+class FolderSelectionWindowTest : public WindowSetTest {
   protected:
     void SetUp() override {
         WindowSetTest::SetUp();
         InstallerState.DefaultFolderName = "New Game";
         for (const char *name : {"beta", "Alpha", "sub"})
             fs::create_directory(tree.Path() / name);
-        ASSERT_TRUE(selpathForm->dir1->OpenFolder(tree.Str()));
+        ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder(tree.Str()));
     }
 
     // Shows the selection window the way "install" does and runs the body
@@ -45,13 +45,13 @@ class SelectionWindowTest : public WindowSetTest {
     static bool Choose(const std::function<void()> &body) {
         QTimer::singleShot(0, [body] {
             body();
-            if (selpathForm->InModalShowing() &&
-                selpathForm->GetModalResult() == platform::mrNone) {
+            if (folderSelectionWindow->InModalShowing() &&
+                folderSelectionWindow->GetModalResult() == platform::mrNone) {
                 ADD_FAILURE() << "the selection window is still open";
-                selpathForm->Close();
+                folderSelectionWindow->Close();
             }
         });
-        return Form1->ChooseDestination();
+        return mainWindow->ChooseDestination();
     }
 
     // Presses "makedir" and runs the body while the new folder window is up;
@@ -59,35 +59,38 @@ class SelectionWindowTest : public WindowSetTest {
     // a person's finger would, so that presses there are not taken for a
     // second button on the hidden "makedir".
     static void MakeDir(const std::function<void()> &body) {
-        QWindow *window = selpathForm->windowHandle();
-        const QPoint point = selpathForm->Label4->geometry().center();
+        QWindow *window = folderSelectionWindow->windowHandle();
+        const QPoint point = folderSelectionWindow->makeDirButton->geometry().center();
         QTimer::singleShot(0, [body, window, point] {
             QTest::mouseRelease(window, Qt::LeftButton, {}, point);
-            EXPECT_FALSE(selpathForm->isVisible());
-            EXPECT_EQ(Form5->Edit1->text(), "New Game");
+            EXPECT_FALSE(folderSelectionWindow->isVisible());
+            EXPECT_EQ(newFolderWindow->folderNameEdit->text(), "New Game");
             body();
-            if (Form5->InModalShowing() && Form5->GetModalResult() == platform::mrNone) {
+            if (newFolderWindow->InModalShowing() &&
+                newFolderWindow->GetModalResult() == platform::mrNone) {
                 ADD_FAILURE() << "the new folder window is still open";
-                Form5->Close();
+                newFolderWindow->Close();
             }
         });
         QTest::mousePress(window, Qt::LeftButton, {}, point);
     }
 
     static void Type(const std::string &name) {
-        Form5->Edit1->clear();
-        QTest::keyClicks(Form5->Edit1, QString::fromStdString(name));
+        newFolderWindow->folderNameEdit->clear();
+        QTest::keyClicks(newFolderWindow->folderNameEdit, QString::fromStdString(name));
     }
 
     static std::vector<std::string> Items() {
         std::vector<std::string> items;
-        for (int row = 0; row < selpathForm->dir1->count(); ++row)
-            items.push_back(platform::FolderList::ItemPath(selpathForm->dir1->item(row)));
+        for (int row = 0; row < folderSelectionWindow->folderList->count(); ++row)
+            items.push_back(
+                platform::FolderList::ItemPath(folderSelectionWindow->folderList->item(row)));
         return items;
     }
 
     static std::vector<platform::Label *> Buttons() {
-        return {selpathForm->Label2, selpathForm->Label3, selpathForm->Label4};
+        return {folderSelectionWindow->okButton, folderSelectionWindow->cancelButton,
+                folderSelectionWindow->makeDirButton};
     }
 
     TempDir tree;
@@ -96,41 +99,48 @@ class SelectionWindowTest : public WindowSetTest {
 } // namespace
 
 // In a fresh process: the window's first showing in this program.
-TEST_F(SelectionWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
+TEST_F(FolderSelectionWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
     testsupport::InFreshProcess([&] {
         Choose([] {
-            EXPECT_EQ(selpathForm->size(), QSize(326, 300));
-            EXPECT_EQ(selpathForm->pos(), QPoint(Form1->Left() + 145, Form1->Top() + 93));
-            EXPECT_EQ(selpathForm->Caption(), "Select installation directory..");
-            EXPECT_EQ(selpathForm->windowFlags() & Qt::FramelessWindowHint,
+            EXPECT_EQ(folderSelectionWindow->size(), QSize(326, 300));
+            EXPECT_EQ(folderSelectionWindow->pos(),
+                      QPoint(mainWindow->Left() + 145, mainWindow->Top() + 93));
+            EXPECT_EQ(folderSelectionWindow->Caption(), "Select installation directory..");
+            EXPECT_EQ(folderSelectionWindow->windowFlags() & Qt::FramelessWindowHint,
                       Qt::FramelessWindowHint);
             const struct {
                 QWidget *widget;
                 QRect geometry;
-            } rows[] = {
-                {selpathForm->Shape1, {1, 1, 325, 25}},   {selpathForm->Image3, {3, 274, 69, 22}},
-                {selpathForm->Image2, {77, 274, 69, 22}}, {selpathForm->Image1, {254, 274, 69, 22}},
-                {selpathForm->Label1, {8, 6, 96, 15}},    {selpathForm->Label2, {31, 277, 14, 15}},
-                {selpathForm->Label4, {89, 277, 47, 15}}, {selpathForm->Label3, {270, 277, 38, 15}},
-                {selpathForm->drive1, {16, 40, 293, 19}}, {selpathForm->dir1, {16, 64, 293, 193}}};
+            } rows[] = {{folderSelectionWindow->titleStrip, {1, 1, 325, 25}},
+                        {folderSelectionWindow->okPlate, {3, 274, 69, 22}},
+                        {folderSelectionWindow->makeDirPlate, {77, 274, 69, 22}},
+                        {folderSelectionWindow->cancelPlate, {254, 274, 69, 22}},
+                        {folderSelectionWindow->titleLabel, {8, 6, 96, 15}},
+                        {folderSelectionWindow->okButton, {31, 277, 14, 15}},
+                        {folderSelectionWindow->makeDirButton, {89, 277, 47, 15}},
+                        {folderSelectionWindow->cancelButton, {270, 277, 38, 15}},
+                        {folderSelectionWindow->driveBox, {16, 40, 293, 19}},
+                        {folderSelectionWindow->folderList, {16, 64, 293, 193}}};
             for (const auto &row : rows)
                 EXPECT_EQ(row.widget->geometry(), row.geometry)
                     << row.widget->metaObject()->className();
-            EXPECT_EQ(selpathForm->Label1->Text(), "Select directory..");
-            EXPECT_EQ(selpathForm->Label2->Text(), "ok");
-            EXPECT_EQ(selpathForm->Label4->Text(), "makedir");
-            EXPECT_EQ(selpathForm->Label3->Text(), "cancel");
+            EXPECT_EQ(folderSelectionWindow->titleLabel->Text(), "Select directory..");
+            EXPECT_EQ(folderSelectionWindow->okButton->Text(), "ok");
+            EXPECT_EQ(folderSelectionWindow->makeDirButton->Text(), "makedir");
+            EXPECT_EQ(folderSelectionWindow->cancelButton->Text(), "cancel");
             for (platform::Label *button : Buttons())
                 EXPECT_EQ(button->Colour(), InitialGrey);
-            EXPECT_EQ(selpathForm->focusWidget(), selpathForm->drive1);
-            EXPECT_EQ(selpathForm->drive1->nextInFocusChain(), selpathForm->dir1);
-            EXPECT_EQ(selpathForm->grab().toImage().pixelColor(5, 150), QColor(Qt::black));
-            QTest::keyClick(selpathForm->drive1, Qt::Key_Escape);
+            EXPECT_EQ(folderSelectionWindow->focusWidget(), folderSelectionWindow->driveBox);
+            EXPECT_EQ(folderSelectionWindow->driveBox->nextInFocusChain(),
+                      folderSelectionWindow->folderList);
+            EXPECT_EQ(folderSelectionWindow->grab().toImage().pixelColor(5, 150),
+                      QColor(Qt::black));
+            QTest::keyClick(folderSelectionWindow->driveBox, Qt::Key_Escape);
         });
     });
 }
 
-TEST_F(SelectionWindowTest, OkChoosesTheOpenedFolderNotTheHighlightedOne) {
+TEST_F(FolderSelectionWindowTest, OkChoosesTheOpenedFolderNotTheHighlightedOne) {
     const struct {
         std::string opened;
         Qt::MouseButton button;
@@ -139,32 +149,36 @@ TEST_F(SelectionWindowTest, OkChoosesTheOpenedFolderNotTheHighlightedOne) {
                 {tree.Str(), Qt::LeftButton}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.opened);
-        ASSERT_TRUE(selpathForm->dir1->OpenFolder(row.opened));
+        ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder(row.opened));
         InstallerState.ChosenFolder = "stale";
         EXPECT_TRUE(Choose([&] {
             EXPECT_EQ(InstallerState.ChosenFolder, "");
             // Highlight the last item (a sub-folder, where there is one).
-            auto *dir1 = selpathForm->dir1;
-            QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
-                              dir1->visualItemRect(dir1->item(dir1->count() - 1)).center());
-            PressOn(selpathForm->Label2, row.button);
+            auto *list = folderSelectionWindow->folderList;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(list->count() - 1)).center());
+            PressOn(folderSelectionWindow->okButton, row.button);
         }));
         EXPECT_EQ(InstallerState.ChosenFolder, row.opened);
         EXPECT_EQ(InstallerState.DestinationFolder, row.opened);
-        EXPECT_EQ(selpathForm->Label2->Colour(), PressedColour);
+        EXPECT_EQ(folderSelectionWindow->okButton->Colour(), PressedColour);
     }
 }
 
-TEST_F(SelectionWindowTest, EveryOtherCloseLeavesChosenFolderEmpty) {
+TEST_F(FolderSelectionWindowTest, EveryOtherCloseLeavesChosenFolderEmpty) {
     const struct {
         const char *how;
         std::function<void()> close;
     } rows[] = {
-        {"cancel, right button", [] { PressOn(selpathForm->Label3, Qt::RightButton); }},
-        {"cancel, middle button", [] { PressOn(selpathForm->Label3, Qt::MiddleButton); }},
+        {"cancel, right button",
+         [] { PressOn(folderSelectionWindow->cancelButton, Qt::RightButton); }},
+        {"cancel, middle button",
+         [] { PressOn(folderSelectionWindow->cancelButton, Qt::MiddleButton); }},
         {"Escape with Shift",
-         [] { QTest::keyClick(selpathForm->dir1, Qt::Key_Escape, Qt::ShiftModifier); }},
-        {"window system's close", [] { selpathForm->close(); }},
+         [] {
+             QTest::keyClick(folderSelectionWindow->folderList, Qt::Key_Escape, Qt::ShiftModifier);
+         }},
+        {"window system's close", [] { folderSelectionWindow->close(); }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.how);
@@ -174,11 +188,11 @@ TEST_F(SelectionWindowTest, EveryOtherCloseLeavesChosenFolderEmpty) {
             row.close();
         }));
         EXPECT_EQ(InstallerState.ChosenFolder, "");
-        EXPECT_FALSE(selpathForm->isVisible());
+        EXPECT_FALSE(folderSelectionWindow->isVisible());
     }
 }
 
-TEST_F(SelectionWindowTest, MakedirCreatesOneLevelBelowTheCurrentFolderAndOpensIt) {
+TEST_F(FolderSelectionWindowTest, MakedirCreatesOneLevelBelowTheCurrentFolderAndOpensIt) {
     const struct {
         std::string typed;
         std::string created;
@@ -189,68 +203,69 @@ TEST_F(SelectionWindowTest, MakedirCreatesOneLevelBelowTheCurrentFolderAndOpensI
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.typed);
-        ASSERT_TRUE(selpathForm->dir1->OpenFolder(tree.Str()));
+        ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder(tree.Str()));
         EXPECT_TRUE(Choose([&] {
             MakeDir([&] {
                 Type(row.typed);
-                PressOn(Form5->Label2);
+                PressOn(newFolderWindow->okButton);
             });
-            EXPECT_TRUE(selpathForm->isVisible());
+            EXPECT_TRUE(folderSelectionWindow->isVisible());
             EXPECT_TRUE(fs::is_directory(row.created));
             // The new folder is open and highlighted, last in the list: no sub-folders.
-            EXPECT_EQ(selpathForm->dir1->CurrentFolder(), row.created);
+            EXPECT_EQ(folderSelectionWindow->folderList->CurrentFolder(), row.created);
             EXPECT_EQ(Items().back(), row.created);
-            EXPECT_EQ(selpathForm->dir1->currentRow(), selpathForm->dir1->count() - 1);
+            EXPECT_EQ(folderSelectionWindow->folderList->currentRow(),
+                      folderSelectionWindow->folderList->count() - 1);
             EXPECT_EQ(InstallerState.ChosenFolder, "");
-            PressOn(selpathForm->Label2);
+            PressOn(folderSelectionWindow->okButton);
         }));
         EXPECT_EQ(InstallerState.ChosenFolder, row.created);
         EXPECT_TRUE(CapturedBoxes().empty());
     }
     // The next showing keeps the folder made there.
     EXPECT_FALSE(Choose([&] {
-        EXPECT_EQ(selpathForm->dir1->CurrentFolder(), tree.Str() + "/  spaced ");
-        QTest::keyClick(selpathForm->dir1, Qt::Key_Escape);
+        EXPECT_EQ(folderSelectionWindow->folderList->CurrentFolder(), tree.Str() + "/  spaced ");
+        QTest::keyClick(folderSelectionWindow->folderList, Qt::Key_Escape);
     }));
 }
 
-TEST_F(SelectionWindowTest, MakedirAtTheRootAddsNoSecondSeparator) {
+TEST_F(FolderSelectionWindowTest, MakedirAtTheRootAddsNoSecondSeparator) {
     if (access("/", W_OK) != 0)
         GTEST_SKIP() << "needs write access to /";
-    const std::string name = "qvx-selpath-test-" + std::to_string(getpid());
+    const std::string name = "qvx-folder-selection-test-" + std::to_string(getpid());
     struct Removed {
         std::string path;
         ~Removed() { rmdir(path.c_str()); }
     } removed{"/" + name};
     ASSERT_FALSE(fs::exists(removed.path));
-    ASSERT_TRUE(selpathForm->dir1->OpenFolder("/"));
+    ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder("/"));
     EXPECT_TRUE(Choose([&] {
         MakeDir([&] {
             Type(name);
-            PressOn(Form5->Label2);
+            PressOn(newFolderWindow->okButton);
         });
-        PressOn(selpathForm->Label2);
+        PressOn(folderSelectionWindow->okButton);
     }));
     EXPECT_EQ(InstallerState.ChosenFolder, "/" + name);
     EXPECT_TRUE(fs::is_directory("/" + name));
     EXPECT_TRUE(CapturedBoxes().empty());
 }
 
-TEST_F(SelectionWindowTest, MakedirThatFailsWarnsAndLeavesTheList) {
+TEST_F(FolderSelectionWindowTest, MakedirThatFailsWarnsAndLeavesTheList) {
     tree.Write("file.txt", "x");
     const char *names[] = {"beta", "file.txt", "missing/level"};
     for (const char *typed : names) {
         SCOPED_TRACE(typed);
-        ASSERT_TRUE(selpathForm->dir1->OpenFolder(tree.Str()));
+        ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder(tree.Str()));
         CaptureBoxes();
         const std::vector<std::string> before = Items();
         EXPECT_FALSE(Choose([&] {
             MakeDir([&] {
                 Type(typed);
-                PressOn(Form5->Label2);
+                PressOn(newFolderWindow->okButton);
             });
-            EXPECT_TRUE(selpathForm->isVisible());
-            QTest::keyClick(selpathForm->dir1, Qt::Key_Escape);
+            EXPECT_TRUE(folderSelectionWindow->isVisible());
+            QTest::keyClick(folderSelectionWindow->folderList, Qt::Key_Escape);
         }));
         ASSERT_EQ(CapturedBoxes().size(), 1u);
         const platform::MessageBoxRecord &box = CapturedBoxes()[0];
@@ -258,21 +273,21 @@ TEST_F(SelectionWindowTest, MakedirThatFailsWarnsAndLeavesTheList) {
         EXPECT_EQ(box.caption, "Warning");
         EXPECT_EQ(box.icon, platform::BoxIcon::Warning);
         EXPECT_EQ(box.button, "OK");
-        EXPECT_EQ(selpathForm->dir1->CurrentFolder(), tree.Str());
+        EXPECT_EQ(folderSelectionWindow->folderList->CurrentFolder(), tree.Str());
         EXPECT_EQ(Items(), before);
         EXPECT_FALSE(fs::exists(tree.Path() / "missing"));
     }
 }
 
-TEST_F(SelectionWindowTest, MakedirLeftWithoutANameCreatesNothing) {
+TEST_F(FolderSelectionWindowTest, MakedirLeftWithoutANameCreatesNothing) {
     const struct {
         const char *how;
         std::function<void()> leave;
     } rows[] = {
-        {"cancel", [] { PressOn(Form5->Label3, Qt::MiddleButton); }},
-        {"Escape", [] { QTest::keyClick(Form5->Edit1, Qt::Key_Escape); }},
-        {"window system's close", [] { Form5->close(); }},
-        {"Close from elsewhere", [] { Form5->Close(); }},
+        {"cancel", [] { PressOn(newFolderWindow->cancelButton, Qt::MiddleButton); }},
+        {"Escape", [] { QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Escape); }},
+        {"window system's close", [] { newFolderWindow->close(); }},
+        {"Close from elsewhere", [] { newFolderWindow->Close(); }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.how);
@@ -282,19 +297,19 @@ TEST_F(SelectionWindowTest, MakedirLeftWithoutANameCreatesNothing) {
                 Type("Unwanted");
                 row.leave();
             });
-            EXPECT_TRUE(selpathForm->isVisible());
-            EXPECT_TRUE(selpathForm->isEnabled());
+            EXPECT_TRUE(folderSelectionWindow->isVisible());
+            EXPECT_TRUE(folderSelectionWindow->isEnabled());
             EXPECT_EQ(InstallerState.NewFolderName, "");
-            QTest::keyClick(selpathForm->dir1, Qt::Key_Escape);
+            QTest::keyClick(folderSelectionWindow->folderList, Qt::Key_Escape);
         }));
         EXPECT_FALSE(fs::exists(tree.Path() / "Unwanted"));
         EXPECT_EQ(Items(), before);
         EXPECT_TRUE(CapturedBoxes().empty());
-        EXPECT_FALSE(Form5->isVisible());
+        EXPECT_FALSE(newFolderWindow->isVisible());
     }
 }
 
-TEST_F(SelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
+TEST_F(FolderSelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
     Choose([] {
         const struct {
             const char *surface;
@@ -302,14 +317,14 @@ TEST_F(SelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
             QPoint at;
             bool resets;
         } rows[] = {
-            {"background", selpathForm, {5, 150}, true},
-            {"plate Image1", selpathForm->Image1, {4, 4}, true},
-            {"plate Image2", selpathForm->Image2, {4, 4}, true},
-            {"plate Image3", selpathForm->Image3, {4, 4}, true},
-            {"folder list", selpathForm->dir1->viewport(), {40, 40}, true},
-            {"title strip", selpathForm->Shape1, {250, 12}, false},
-            {"title caption", selpathForm->Label1, {-1, -1}, false},
-            {"drive box", selpathForm->drive1, {-1, -1}, false},
+            {"background", folderSelectionWindow, {5, 150}, true},
+            {"cancel plate", folderSelectionWindow->cancelPlate, {4, 4}, true},
+            {"makedir plate", folderSelectionWindow->makeDirPlate, {4, 4}, true},
+            {"ok plate", folderSelectionWindow->okPlate, {4, 4}, true},
+            {"folder list", folderSelectionWindow->folderList->viewport(), {40, 40}, true},
+            {"title strip", folderSelectionWindow->titleStrip, {250, 12}, false},
+            {"title caption", folderSelectionWindow->titleLabel, {-1, -1}, false},
+            {"drive box", folderSelectionWindow->driveBox, {-1, -1}, false},
         };
         for (const auto &row : rows) {
             SCOPED_TRACE(row.surface);
@@ -320,23 +335,23 @@ TEST_F(SelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
                 EXPECT_EQ(button->Colour(), row.resets ? IdleColour : PressedColour);
         }
         // A label takes the hover colour alone and keeps it until a reset surface.
-        MoveOver(selpathForm, QPoint(5, 150));
-        MoveOver(selpathForm->Label4);
-        MoveOver(selpathForm->Label2);
-        MoveOver(selpathForm->drive1);
-        EXPECT_EQ(selpathForm->Label4->Colour(), HoverColour);
-        EXPECT_EQ(selpathForm->Label2->Colour(), HoverColour);
-        EXPECT_EQ(selpathForm->Label3->Colour(), IdleColour);
-        MoveOver(selpathForm->Label3);
-        EXPECT_EQ(selpathForm->Label3->Colour(), HoverColour);
-        QTest::keyClick(selpathForm->dir1, Qt::Key_Escape);
+        MoveOver(folderSelectionWindow, QPoint(5, 150));
+        MoveOver(folderSelectionWindow->makeDirButton);
+        MoveOver(folderSelectionWindow->okButton);
+        MoveOver(folderSelectionWindow->driveBox);
+        EXPECT_EQ(folderSelectionWindow->makeDirButton->Colour(), HoverColour);
+        EXPECT_EQ(folderSelectionWindow->okButton->Colour(), HoverColour);
+        EXPECT_EQ(folderSelectionWindow->cancelButton->Colour(), IdleColour);
+        MoveOver(folderSelectionWindow->cancelButton);
+        EXPECT_EQ(folderSelectionWindow->cancelButton->Colour(), HoverColour);
+        QTest::keyClick(folderSelectionWindow->folderList, Qt::Key_Escape);
     });
 }
 
 // The three kinds of folder item are told apart by their pictures: a good
 // share of their pixels differ, and their backgrounds let the list show
 // through.
-TEST_F(SelectionWindowTest, FolderIconsAreThreeSkinPicturesOnATransparentGround) {
+TEST_F(FolderSelectionWindowTest, FolderIconsAreThreeSkinPicturesOnATransparentGround) {
     const auto image = [](const QPixmap &pixmap) {
         return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     };
@@ -358,7 +373,7 @@ TEST_F(SelectionWindowTest, FolderIconsAreThreeSkinPicturesOnATransparentGround)
 
     // The selection window's list shows them: the root on the way down, the
     // current folder, its last sub-folder.
-    const platform::FolderList *list = selpathForm->dir1;
+    const platform::FolderList *list = folderSelectionWindow->folderList;
     const auto shown = [&](const QListWidgetItem *item) { return image(item->icon().pixmap(16)); };
     EXPECT_EQ(shown(list->item(0)), icons[1]);
     EXPECT_EQ(shown(list->currentItem()), icons[2]);

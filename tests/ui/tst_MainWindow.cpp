@@ -29,7 +29,8 @@ namespace {
 class MainWindowTest : public WindowSetTest {
   protected:
     std::vector<platform::Label *> Buttons() const {
-        return {Form1->lbl_install, Form1->Label3, Form1->Label4, Form1->Label5};
+        return {mainWindow->installButton, mainWindow->nfoButton, mainWindow->dizButton,
+                mainWindow->quitButton};
     }
 };
 
@@ -38,18 +39,18 @@ class MainWindowTest : public WindowSetTest {
 // In a fresh process: the very first colour is the initial grey, not IdleColour.
 TEST_F(MainWindowTest, GeometryAndInitialColours) {
     testsupport::InFreshProcess([&] {
-        EXPECT_EQ(Form1->size(), QSize(511, 462));
-        EXPECT_EQ(Form1->Caption(), "QVX-Installer");
-        EXPECT_EQ(Form1->windowTitle(), "QVX-Installer v1.0");
-        EXPECT_EQ(Form1->Image1->geometry(), QRect(0, 0, 512, 463));
+        EXPECT_EQ(mainWindow->size(), QSize(511, 462));
+        EXPECT_EQ(mainWindow->Caption(), "QVX-Installer");
+        EXPECT_EQ(mainWindow->windowTitle(), "QVX-Installer v1.0");
+        EXPECT_EQ(mainWindow->backgroundPicture->geometry(), QRect(0, 0, 512, 463));
         const struct {
             platform::Label *label;
             QRect geometry;
             const char *caption;
-        } rows[] = {{Form1->lbl_install, {144, 435, 34, 15}, "install"},
-                    {Form1->Label3, {249, 435, 21, 15}, ".nfo"},
-                    {Form1->Label4, {347, 435, 19, 15}, ".diz"},
-                    {Form1->Label5, {446, 435, 21, 15}, "quit"}};
+        } rows[] = {{mainWindow->installButton, {144, 435, 34, 15}, "install"},
+                    {mainWindow->nfoButton, {249, 435, 21, 15}, ".nfo"},
+                    {mainWindow->dizButton, {347, 435, 19, 15}, ".diz"},
+                    {mainWindow->quitButton, {446, 435, 21, 15}, "quit"}};
         for (const auto &row : rows) {
             SCOPED_TRACE(row.caption);
             EXPECT_EQ(row.label->geometry(), row.geometry);
@@ -62,58 +63,58 @@ TEST_F(MainWindowTest, GeometryAndInitialColours) {
             EXPECT_LE(QFontMetrics(row.label->font()).horizontalAdvance(row.caption),
                       row.geometry.width() + 1);
         }
-        EXPECT_EQ(Form1->lbl_title_main->pos(), QPoint(115, 6));
-        EXPECT_EQ(Form1->lbl_title_sub->pos(), QPoint(115, 18));
-        EXPECT_TRUE(Form1->lbl_title_main->font().bold());
-        EXPECT_FALSE(Form1->lbl_title_sub->font().bold());
-        EXPECT_EQ(Form1->lbl_title_main->font().pixelSize(), 11);
+        EXPECT_EQ(mainWindow->mainTitleLabel->pos(), QPoint(115, 6));
+        EXPECT_EQ(mainWindow->subTitleLabel->pos(), QPoint(115, 18));
+        EXPECT_TRUE(mainWindow->mainTitleLabel->font().bold());
+        EXPECT_FALSE(mainWindow->subTitleLabel->font().bold());
+        EXPECT_EQ(mainWindow->mainTitleLabel->font().pixelSize(), 11);
     });
 }
 
 TEST_F(MainWindowTest, HoverResetAndTitleLinesThatChangeNothing) {
-    MoveOver(Form1->Image1, QPoint(300, 200));
+    MoveOver(mainWindow->backgroundPicture, QPoint(300, 200));
     for (platform::Label *button : Buttons())
         EXPECT_EQ(button->Colour(), IdleColour);
     // Two buttons reached without crossing the picture both stay pink.
-    MoveOver(Form1->lbl_install);
-    MoveOver(Form1->Label4);
-    EXPECT_EQ(Form1->lbl_install->Colour(), HoverColour);
-    EXPECT_EQ(Form1->Label4->Colour(), HoverColour);
-    EXPECT_EQ(Form1->Label3->Colour(), IdleColour);
+    MoveOver(mainWindow->installButton);
+    MoveOver(mainWindow->dizButton);
+    EXPECT_EQ(mainWindow->installButton->Colour(), HoverColour);
+    EXPECT_EQ(mainWindow->dizButton->Colour(), HoverColour);
+    EXPECT_EQ(mainWindow->nfoButton->Colour(), IdleColour);
     // A title line swallows the movement: nothing changes.
-    Form1->SetTitleMain("Some Title");
-    MoveOver(Form1->lbl_title_main);
-    EXPECT_EQ(Form1->lbl_install->Colour(), HoverColour);
-    MoveOver(Form1->Image1, QPoint(20, 300));
-    EXPECT_EQ(Form1->Label4->Colour(), IdleColour);
+    mainWindow->SetTitleMain("Some Title");
+    MoveOver(mainWindow->mainTitleLabel);
+    EXPECT_EQ(mainWindow->installButton->Colour(), HoverColour);
+    MoveOver(mainWindow->backgroundPicture, QPoint(20, 300));
+    EXPECT_EQ(mainWindow->dizButton->Colour(), IdleColour);
 }
 
 TEST_F(MainWindowTest, SettingTheSameColourDoesNotRepaint) {
-    MoveOver(Form1->Image1, QPoint(300, 200));
+    MoveOver(mainWindow->backgroundPicture, QPoint(300, 200));
     QCoreApplication::processEvents();
-    const int before = Form1->Label3->PaintCount();
+    const int before = mainWindow->nfoButton->PaintCount();
     for (int i = 0; i < 5; ++i)
-        MoveOver(Form1->Image1, QPoint(300 + i, 200));
+        MoveOver(mainWindow->backgroundPicture, QPoint(300 + i, 200));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form1->Label3->PaintCount(), before);
-    MoveOver(Form1->Label3);
+    EXPECT_EQ(mainWindow->nfoButton->PaintCount(), before);
+    MoveOver(mainWindow->nfoButton);
     QCoreApplication::processEvents();
-    EXPECT_GT(Form1->Label3->PaintCount(), before);
+    EXPECT_GT(mainWindow->nfoButton->PaintCount(), before);
 }
 
 TEST_F(MainWindowTest, AnyButtonPressesWithSynchronousRepaintAndPause) {
     // ".nfo" with no file at NfoPath: only the press feedback happens.
     InstallerState.NfoPath = "/nonexistent/qvx.nfo";
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-        MoveOver(Form1->Image1, QPoint(300, 200));
-        const int paints = Form1->Label3->PaintCount();
+        MoveOver(mainWindow->backgroundPicture, QPoint(300, 200));
+        const int paints = mainWindow->nfoButton->PaintCount();
         QElapsedTimer clock;
         clock.start();
-        PressOn(Form1->Label3, button);
+        PressOn(mainWindow->nfoButton, button);
         EXPECT_GE(clock.elapsed(), 99); // whole ticks of the millisecond counter
-        EXPECT_EQ(Form1->Label3->Colour(), PressedColour);
+        EXPECT_EQ(mainWindow->nfoButton->Colour(), PressedColour);
         // Painted before the pause, without the event loop's help.
-        EXPECT_GT(Form1->Label3->PaintCount(), paints);
+        EXPECT_GT(mainWindow->nfoButton->PaintCount(), paints);
     }
     EXPECT_TRUE(CapturedBoxes().empty());
 }
@@ -138,7 +139,7 @@ TEST_F(MainWindowTest, PauseOnTheTickCounterIncludingTheSignedWrap) {
             ++reads;
             return reads == 0 ? now : ++now;
         });
-        Form1->Pause(row.milliseconds);
+        mainWindow->Pause(row.milliseconds);
         EXPECT_EQ(reads, row.readingsUntilDone);
     }
 }
@@ -162,21 +163,21 @@ TEST_F(MainWindowTest, InstallChecksArchiveThenFolderAfterTheSelection) {
         // The selection window hands back a folder as "ok" would.
         QTimer::singleShot(20, [&] {
             InstallerState.ChosenFolder = row.chosen;
-            selpathForm->Close();
+            folderSelectionWindow->Close();
         });
-        PressOn(Form1->lbl_install);
+        PressOn(mainWindow->installButton);
         EXPECT_EQ(InstallerState.DestinationFolder, row.chosen);
         ASSERT_EQ(CapturedBoxes().size(), 1u);
         EXPECT_EQ(CapturedBoxes()[0].text, row.message);
         EXPECT_EQ(CapturedBoxes()[0].caption, "Error");
-        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_FALSE(progressWindow->isVisible());
     }
 }
 
 TEST_F(MainWindowTest, CancelledSelectionStopsSilently) {
     InstallerState.DestinationFolder = "/previous";
-    QTimer::singleShot(20, [] { selpathForm->Close(); });
-    PressOn(Form1->lbl_install);
+    QTimer::singleShot(20, [] { folderSelectionWindow->Close(); });
+    PressOn(mainWindow->installButton);
     EXPECT_EQ(InstallerState.DestinationFolder, "");
     EXPECT_TRUE(CapturedBoxes().empty());
 }
@@ -190,29 +191,29 @@ TEST_F(MainWindowTest, InstallResetsBarAndAbortFlagThenShowsCreditsWhateverTheOu
     std::filesystem::create_directory(target);
 
     // Left over from an earlier, aborted installation.
-    Form2->ProgressBar1->SetPosition(77);
-    Form2->SetCancelRequested(1);
+    progressWindow->entryProgressBar->SetPosition(77);
+    progressWindow->SetCancelRequested(1);
     int barAtRun = -1;
     bool abortAtRun = true;
     bool creditsShown = false;
     QTimer::singleShot(20, [&] {
         InstallerState.ChosenFolder = target;
-        selpathForm->Close();
+        folderSelectionWindow->Close();
         // Fires in the run's first event pump.
         QTimer::singleShot(0, [&] {
-            barAtRun = Form2->ProgressBar1->Position();
-            abortAtRun = Form2->IsCancelRequested();
+            barAtRun = progressWindow->entryProgressBar->Position();
+            abortAtRun = progressWindow->IsCancelRequested();
         });
     });
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (Form3->isVisible()) {
+        if (creditsWindow->isVisible()) {
             creditsShown = true;
-            Form3->Close();
+            creditsWindow->Close();
         }
     });
     closer.start(20);
-    PressOn(Form1->lbl_install);
+    PressOn(mainWindow->installButton);
     EXPECT_EQ(barAtRun, 0);
     EXPECT_FALSE(abortAtRun);
     EXPECT_TRUE(creditsShown);
@@ -222,17 +223,17 @@ TEST_F(MainWindowTest, InstallResetsBarAndAbortFlagThenShowsCreditsWhateverTheOu
     creditsShown = false;
     QTimer::singleShot(20, [&] {
         InstallerState.ChosenFolder = target;
-        selpathForm->Close();
+        folderSelectionWindow->Close();
     });
     // The window waits for the user after the failure; a close made while the
     // run is still reporting is dropped, so the user closes until it goes.
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [] {
-        if (Form2->isVisible() && !CapturedBoxes().empty())
-            Form2->Close();
+        if (progressWindow->isVisible() && !CapturedBoxes().empty())
+            progressWindow->Close();
     });
     user.start(50);
-    PressOn(Form1->lbl_install);
+    PressOn(mainWindow->installButton);
     EXPECT_TRUE(creditsShown);
     ASSERT_EQ(CapturedBoxes().size(), 1u);
     EXPECT_EQ(CapturedBoxes()[0].text, InstallerState.ArchivePath + " is not RAR archive");

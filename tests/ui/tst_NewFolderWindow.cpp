@@ -36,7 +36,7 @@ class ShowProbe : public QObject {
   protected:
     bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::Show)
-            form5VisibleAtShow.push_back(Form5->isVisible());
+            form5VisibleAtShow.push_back(newFolderWindow->isVisible());
         return false;
     }
 };
@@ -46,7 +46,7 @@ class NewFolderWindowTest : public WindowSetTest {
     void SetUp() override {
         WindowSetTest::SetUp();
         InstallerState.DefaultFolderName = "New Game";
-        ASSERT_TRUE(selpathForm->dir1->OpenFolder(tree.Str()));
+        ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder(tree.Str()));
     }
 
     // "install" as far as the selection window, then "makedir" there; the
@@ -54,30 +54,32 @@ class NewFolderWindowTest : public WindowSetTest {
     // selection window is left with Escape afterwards.
     static void InNewFolderWindow(const std::function<void()> &body) {
         QTimer::singleShot(0, [body] {
-            QWindow *window = selpathForm->windowHandle();
-            const QPoint point = selpathForm->Label4->geometry().center();
+            QWindow *window = folderSelectionWindow->windowHandle();
+            const QPoint point = folderSelectionWindow->makeDirButton->geometry().center();
             QTimer::singleShot(0, [body, window, point] {
                 // The finger leaves "makedir" once this window is up.
                 QTest::mouseRelease(window, Qt::LeftButton, {}, point);
                 body();
-                if (Form5->InModalShowing() && Form5->GetModalResult() == platform::mrNone) {
+                if (newFolderWindow->InModalShowing() &&
+                    newFolderWindow->GetModalResult() == platform::mrNone) {
                     ADD_FAILURE() << "the new folder window is still open";
-                    Form5->Close();
+                    newFolderWindow->Close();
                 }
             });
             QTest::mousePress(window, Qt::LeftButton, {}, point);
-            EXPECT_TRUE(selpathForm->isVisible());
-            QTest::keyClick(selpathForm->dir1, Qt::Key_Escape);
+            EXPECT_TRUE(folderSelectionWindow->isVisible());
+            QTest::keyClick(folderSelectionWindow->folderList, Qt::Key_Escape);
         });
-        Form1->ChooseDestination();
+        mainWindow->ChooseDestination();
     }
 
     // Real key presses; a character beyond ASCII comes as its key with its text.
     static void Type(const QString &name) {
-        Form5->Edit1->clear();
+        newFolderWindow->folderNameEdit->clear();
         for (const QChar c : name) {
             const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-            QTest::sendKeyEvent(QTest::Click, Form5->Edit1, key, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, newFolderWindow->folderNameEdit, key, QString(c),
+                                Qt::NoModifier);
         }
     }
 
@@ -90,29 +92,33 @@ class NewFolderWindowTest : public WindowSetTest {
 TEST_F(NewFolderWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
     testsupport::InFreshProcess([&] {
         InNewFolderWindow([] {
-            EXPECT_EQ(Form5->size(), QSize(326, 120));
-            EXPECT_EQ(Form5->pos(), QPoint(Form1->Left() + 145, Form1->Top() + 153));
-            EXPECT_EQ(Form5->Caption(), "Form5");
+            EXPECT_EQ(newFolderWindow->size(), QSize(326, 120));
+            EXPECT_EQ(newFolderWindow->pos(),
+                      QPoint(mainWindow->Left() + 145, mainWindow->Top() + 153));
+            EXPECT_EQ(newFolderWindow->Caption(), "Form5");
             const struct {
                 QWidget *widget;
                 QRect geometry;
-            } rows[] = {{Form5->Image1, {254, 94, 69, 22}}, {Form5->Shape1, {1, 1, 325, 25}},
-                        {Form5->Label1, {8, 6, 98, 15}},    {Form5->Image3, {3, 94, 69, 22}},
-                        {Form5->Label2, {31, 97, 14, 15}},  {Form5->Label3, {270, 97, 38, 15}},
-                        {Form5->Edit1, {56, 48, 209, 21}}};
+            } rows[] = {{newFolderWindow->cancelPlate, {254, 94, 69, 22}},
+                        {newFolderWindow->titleStrip, {1, 1, 325, 25}},
+                        {newFolderWindow->titleLabel, {8, 6, 98, 15}},
+                        {newFolderWindow->okPlate, {3, 94, 69, 22}},
+                        {newFolderWindow->okButton, {31, 97, 14, 15}},
+                        {newFolderWindow->cancelButton, {270, 97, 38, 15}},
+                        {newFolderWindow->folderNameEdit, {56, 48, 209, 21}}};
             for (const auto &row : rows)
                 EXPECT_EQ(row.widget->geometry(), row.geometry);
-            EXPECT_EQ(Form5->Label1->Text(), "Enter new name..");
-            EXPECT_EQ(Form5->Label2->Colour(), InitialGrey);
-            EXPECT_EQ(Form5->Label3->Colour(), InitialGrey);
-            EXPECT_EQ(Form5->Edit1->font().pixelSize(), 11);
+            EXPECT_EQ(newFolderWindow->titleLabel->Text(), "Enter new name..");
+            EXPECT_EQ(newFolderWindow->okButton->Colour(), InitialGrey);
+            EXPECT_EQ(newFolderWindow->cancelButton->Colour(), InitialGrey);
+            EXPECT_EQ(newFolderWindow->folderNameEdit->font().pixelSize(), 11);
             // The proposed name has the focus, selected, so typing replaces it.
-            EXPECT_EQ(Form5->focusWidget(), Form5->Edit1);
-            EXPECT_EQ(Form5->Edit1->text(), "New Game");
-            EXPECT_EQ(Form5->Edit1->selectedText(), "New Game");
-            QTest::keyClicks(Form5->Edit1, "Mine");
-            EXPECT_EQ(Form5->Edit1->text(), "Mine");
-            QTest::keyClick(Form5->Edit1, Qt::Key_Escape);
+            EXPECT_EQ(newFolderWindow->focusWidget(), newFolderWindow->folderNameEdit);
+            EXPECT_EQ(newFolderWindow->folderNameEdit->text(), "New Game");
+            EXPECT_EQ(newFolderWindow->folderNameEdit->selectedText(), "New Game");
+            QTest::keyClicks(newFolderWindow->folderNameEdit, "Mine");
+            EXPECT_EQ(newFolderWindow->folderNameEdit->text(), "Mine");
+            QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Escape);
         });
     });
 }
@@ -124,27 +130,32 @@ TEST_F(NewFolderWindowTest, EachWayOutShowsTheSelectionWindowFirstAndHandsBackTh
         std::function<void()> leave;
         std::string handedBack;
     } rows[] = {
-        {"ok", "   ", [] { PressOn(Form5->Label2); }, "   "},
+        {"ok", "   ", [] { PressOn(newFolderWindow->okButton); }, "   "},
         {"ok, middle button", QString::fromUtf8("Spiele \xc3\xbc"),
-         [] { PressOn(Form5->Label2, Qt::MiddleButton); }, "Spiele \xc3\xbc"},
-        {"cancel, right button", "Name", [] { PressOn(Form5->Label3, Qt::RightButton); }, ""},
+         [] { PressOn(newFolderWindow->okButton, Qt::MiddleButton); }, "Spiele \xc3\xbc"},
+        {"cancel, right button", "Name",
+         [] { PressOn(newFolderWindow->cancelButton, Qt::RightButton); }, ""},
         {"Escape with Shift", "Name",
-         [] { QTest::keyClick(Form5->Edit1, Qt::Key_Escape, Qt::ShiftModifier); }, ""},
+         [] {
+             QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Escape, Qt::ShiftModifier);
+         },
+         ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.how);
-        ASSERT_TRUE(selpathForm->dir1->OpenFolder(tree.Str())); // "ok" opened the folder it made
+        ASSERT_TRUE(folderSelectionWindow->folderList->OpenFolder(
+            tree.Str())); // "ok" opened the folder it made
         ShowProbe probe;
-        selpathForm->installEventFilter(&probe);
+        folderSelectionWindow->installEventFilter(&probe);
         InNewFolderWindow([&] {
             Type(row.typed);
             row.leave();
             EXPECT_EQ(InstallerState.NewFolderName, row.handedBack);
         });
-        selpathForm->removeEventFilter(&probe);
+        folderSelectionWindow->removeEventFilter(&probe);
         // Shown by "install" first, then again while the new folder window is up.
         EXPECT_EQ(probe.form5VisibleAtShow, (std::vector<bool>{false, true}));
-        EXPECT_FALSE(Form5->isVisible());
+        EXPECT_FALSE(newFolderWindow->isVisible());
         if (!row.handedBack.empty()) {
             EXPECT_TRUE(fs::is_directory(tree.Path() / row.handedBack));
         }
@@ -155,24 +166,24 @@ TEST_F(NewFolderWindowTest, EachWayOutShowsTheSelectionWindowFirstAndHandsBackTh
 TEST_F(NewFolderWindowTest, OkWithAnEmptyNameAndEnterDoNothing) {
     InstallerState.DefaultFolderName = "";
     InNewFolderWindow([] {
-        EXPECT_EQ(Form5->Edit1->text(), "");
-        MoveOver(Form5->Label2);
+        EXPECT_EQ(newFolderWindow->folderNameEdit->text(), "");
+        MoveOver(newFolderWindow->okButton);
         int tickReads = 0;
         platform::SetTickSource(
             [&tickReads] { return static_cast<std::uint32_t>(++tickReads * 1000); });
-        PressOn(Form5->Label2);
+        PressOn(newFolderWindow->okButton);
         EXPECT_EQ(tickReads, 0); // no pause
-        EXPECT_EQ(Form5->Label2->Colour(), HoverColour);
-        EXPECT_TRUE(Form5->isVisible());
-        EXPECT_EQ(Form5->GetModalResult(), platform::mrNone);
+        EXPECT_EQ(newFolderWindow->okButton->Colour(), HoverColour);
+        EXPECT_TRUE(newFolderWindow->isVisible());
+        EXPECT_EQ(newFolderWindow->GetModalResult(), platform::mrNone);
 
         Type("typed");
-        QTest::keyClick(Form5->Edit1, Qt::Key_Return);
-        QTest::keyClick(Form5->Edit1, Qt::Key_Enter);
-        EXPECT_EQ(Form5->GetModalResult(), platform::mrNone);
+        QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Return);
+        QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Enter);
+        EXPECT_EQ(newFolderWindow->GetModalResult(), platform::mrNone);
         EXPECT_EQ(InstallerState.NewFolderName, "");
         platform::SetTickSource({});
-        PressOn(Form5->Label3);
+        PressOn(newFolderWindow->cancelButton);
     });
     EXPECT_FALSE(fs::exists(tree.Path() / "typed"));
 }
@@ -180,11 +191,11 @@ TEST_F(NewFolderWindowTest, OkWithAnEmptyNameAndEnterDoNothing) {
 TEST_F(NewFolderWindowTest, ProposedNameComesBackAtEveryShowing) {
     InNewFolderWindow([] {
         Type("Something else");
-        QTest::keyClick(Form5->Edit1, Qt::Key_Escape);
+        QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Escape);
     });
     InNewFolderWindow([] {
-        EXPECT_EQ(Form5->Edit1->text(), "New Game");
-        QTest::keyClick(Form5->Edit1, Qt::Key_Escape);
+        EXPECT_EQ(newFolderWindow->folderNameEdit->text(), "New Game");
+        QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Escape);
     });
 }
 
@@ -196,33 +207,34 @@ TEST_F(NewFolderWindowTest, HoverResetAndAPressedColourThatOutlivesTheShowing) {
             QPoint at;
             bool resets;
         } rows[] = {
-            {"background", Form5, {5, 60}, true},
-            {"plate Image1", Form5->Image1, {4, 4}, true},
-            {"plate Image3", Form5->Image3, {4, 4}, true},
-            {"title caption", Form5->Label1, {-1, -1}, true},
-            {"edit", Form5->Edit1, {-1, -1}, true},
-            {"title strip beside the caption", Form5->Shape1, {250, 12}, false},
+            {"background", newFolderWindow, {5, 60}, true},
+            {"cancel plate", newFolderWindow->cancelPlate, {4, 4}, true},
+            {"ok plate", newFolderWindow->okPlate, {4, 4}, true},
+            {"title caption", newFolderWindow->titleLabel, {-1, -1}, true},
+            {"edit", newFolderWindow->folderNameEdit, {-1, -1}, true},
+            {"title strip beside the caption", newFolderWindow->titleStrip, {250, 12}, false},
         };
         for (const auto &row : rows) {
             SCOPED_TRACE(row.surface);
-            Form5->Label2->SetColour(HoverColour);
-            Form5->Label3->SetColour(PressedColour);
+            newFolderWindow->okButton->SetColour(HoverColour);
+            newFolderWindow->cancelButton->SetColour(PressedColour);
             MoveOver(row.widget, row.at);
-            EXPECT_EQ(Form5->Label2->Colour(), row.resets ? IdleColour : HoverColour);
-            EXPECT_EQ(Form5->Label3->Colour(), row.resets ? IdleColour : PressedColour);
+            EXPECT_EQ(newFolderWindow->okButton->Colour(), row.resets ? IdleColour : HoverColour);
+            EXPECT_EQ(newFolderWindow->cancelButton->Colour(),
+                      row.resets ? IdleColour : PressedColour);
         }
-        MoveOver(Form5->Label2);
-        EXPECT_EQ(Form5->Label2->Colour(), HoverColour);
-        EXPECT_EQ(Form5->Label3->Colour(), PressedColour);
-        MoveOver(Form5->Label3);
-        EXPECT_EQ(Form5->Label2->Colour(), HoverColour);
-        EXPECT_EQ(Form5->Label3->Colour(), HoverColour);
-        PressOn(Form5->Label3);
+        MoveOver(newFolderWindow->okButton);
+        EXPECT_EQ(newFolderWindow->okButton->Colour(), HoverColour);
+        EXPECT_EQ(newFolderWindow->cancelButton->Colour(), PressedColour);
+        MoveOver(newFolderWindow->cancelButton);
+        EXPECT_EQ(newFolderWindow->okButton->Colour(), HoverColour);
+        EXPECT_EQ(newFolderWindow->cancelButton->Colour(), HoverColour);
+        PressOn(newFolderWindow->cancelButton);
     });
     InNewFolderWindow([] {
-        EXPECT_EQ(Form5->Label3->Colour(), PressedColour);
-        MoveOver(Form5->Edit1);
-        EXPECT_EQ(Form5->Label3->Colour(), IdleColour);
-        QTest::keyClick(Form5->Edit1, Qt::Key_Escape);
+        EXPECT_EQ(newFolderWindow->cancelButton->Colour(), PressedColour);
+        MoveOver(newFolderWindow->folderNameEdit);
+        EXPECT_EQ(newFolderWindow->cancelButton->Colour(), IdleColour);
+        QTest::keyClick(newFolderWindow->folderNameEdit, Qt::Key_Escape);
     });
 }

@@ -48,14 +48,14 @@ class ProgressWindowTest : public WindowSetTest {
     // Shows the window as "install" does; returns the timer's ticks during
     // the showing.
     std::vector<Tick> Show() {
-        Form2->ProgressBar1->SetPosition(0);
-        Form2->SetCancelRequested(0);
+        progressWindow->entryProgressBar->SetPosition(0);
+        progressWindow->SetCancelRequested(0);
         std::vector<Tick> ticks;
-        const auto watch = QObject::connect(Form2->Timer1, &QTimer::timeout, [&ticks] {
-            ticks.push_back(
-                {Form2->Label_title->Text(), Form2->GetModalResult() != platform::mrNone});
+        const auto watch = QObject::connect(progressWindow->doneTimer, &QTimer::timeout, [&ticks] {
+            ticks.push_back({progressWindow->titleLabel->Text(),
+                             progressWindow->GetModalResult() != platform::mrNone});
         });
-        Form2->ShowModal();
+        progressWindow->ShowModal();
         QObject::disconnect(watch);
         return ticks;
     }
@@ -74,10 +74,10 @@ class ProgressWindowTest : public WindowSetTest {
 
 TEST_F(ProgressWindowTest, RunCompletesAndTheTimerClosesOnDone) {
     const std::vector<Tick> ticks = Show();
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_EQ(Form2->Label_title->Text(), "Done!");
-    EXPECT_EQ(Form2->FileName->Text(), "sub"); // the folder entry comes last
-    EXPECT_EQ(Form2->ProgressBar1->Position(), 0);
+    EXPECT_FALSE(progressWindow->isVisible());
+    EXPECT_EQ(progressWindow->titleLabel->Text(), "Done!");
+    EXPECT_EQ(progressWindow->entryNameLabel->Text(), "sub"); // the folder entry comes last
+    EXPECT_EQ(progressWindow->entryProgressBar->Position(), 0);
     EXPECT_TRUE(Extracted("a.txt"));
     EXPECT_TRUE(Extracted("sub/b.txt"));
     EXPECT_TRUE(CapturedBoxes().empty());
@@ -90,10 +90,10 @@ TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
         const char *how;
         std::function<void()> abort;
     } ways[] = {
-        {"Escape", [] { QTest::keyClick(Form2, Qt::Key_Escape); }},
-        {"Enter", [] { QTest::keyClick(Form2->Button1, Qt::Key_Return); }},
-        {"space", [] { QTest::keyClick(Form2->Button1, Qt::Key_Space); }},
-        {"abort, right button", [] { PressOn(Form2->Label3, Qt::RightButton); }},
+        {"Escape", [] { QTest::keyClick(progressWindow, Qt::Key_Escape); }},
+        {"Enter", [] { QTest::keyClick(progressWindow->abortFlagButton, Qt::Key_Return); }},
+        {"space", [] { QTest::keyClick(progressWindow->abortFlagButton, Qt::Key_Space); }},
+        {"abort, right button", [] { PressOn(progressWindow->abortButton, Qt::RightButton); }},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
@@ -101,15 +101,15 @@ TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
         // Fires in the run's first event pump, before the first entry starts.
         QTimer::singleShot(0, [&] { way.abort(); });
         const std::vector<Tick> ticks = Show();
-        EXPECT_TRUE(Form2->IsCancelRequested());
+        EXPECT_TRUE(progressWindow->IsCancelRequested());
         // The close request made during the run was dropped: the window stayed
         // up until a tick of its timer found "Done!".
         EXPECT_TRUE(ClosedByATickAfterDone(ticks));
-        EXPECT_EQ(Form2->Label_title->Text(), "Done!");
+        EXPECT_EQ(progressWindow->titleLabel->Text(), "Done!");
         EXPECT_FALSE(Extracted("a.txt"));
         EXPECT_TRUE(CapturedBoxes().empty());
     }
-    EXPECT_EQ(Form2->Label3->Colour(), ui::PressedColour);
+    EXPECT_EQ(progressWindow->abortButton->Colour(), ui::PressedColour);
 }
 
 TEST_F(ProgressWindowTest, FailedOpenWaitsForTheUserThenClosesAtOnce) {
@@ -120,17 +120,17 @@ TEST_F(ProgressWindowTest, FailedOpenWaitsForTheUserThenClosesAtOnce) {
     int ticksAfterReport = 0;
     int ticksWithoutReport = 0;
     bool closedByTheKey = false;
-    const auto user = QObject::connect(Form2->Timer1, &QTimer::timeout, [&] {
+    const auto user = QObject::connect(progressWindow->doneTimer, &QTimer::timeout, [&] {
         if (CapturedBoxes().empty() ? ++ticksWithoutReport < 20 : ++ticksAfterReport < 3)
             return;
-        QTest::keyClick(Form2, Qt::Key_Escape);
-        closedByTheKey = Form2->GetModalResult() != platform::mrNone;
+        QTest::keyClick(progressWindow, Qt::Key_Escape);
+        closedByTheKey = progressWindow->GetModalResult() != platform::mrNone;
     });
     Show();
     QObject::disconnect(user);
     EXPECT_EQ(ticksAfterReport, 3); // still up, waiting for the user
     EXPECT_TRUE(closedByTheKey);    // closed with the key, not at a later tick
-    EXPECT_EQ(Form2->Label_title->Text(), "Installing");
+    EXPECT_EQ(progressWindow->titleLabel->Text(), "Installing");
     ASSERT_EQ(CapturedBoxes().size(), 1u);
     EXPECT_EQ(CapturedBoxes()[0].text, InstallerState.ArchivePath + " is not RAR archive");
     EXPECT_EQ(CapturedBoxes()[0].caption, "Error");
@@ -138,11 +138,11 @@ TEST_F(ProgressWindowTest, FailedOpenWaitsForTheUserThenClosesAtOnce) {
 
 TEST_F(ProgressWindowTest, SecondInstallationInTheSameProcess) {
     Show();
-    ASSERT_EQ(Form2->Label_title->Text(), "Done!");
+    ASSERT_EQ(progressWindow->titleLabel->Text(), "Done!");
     fs::remove_all(destination.Path() / "a.txt");
     fs::remove_all(destination.Path() / "sub");
     std::string titleAtShow;
-    QTimer::singleShot(0, [&] { titleAtShow = Form2->Label_title->Text(); });
+    QTimer::singleShot(0, [&] { titleAtShow = progressWindow->titleLabel->Text(); });
     const std::vector<Tick> ticks = Show();
     // The new run named the archive, so the title was reset to "Installing"
     // at the showing and the old "Done!" did not close the window early.
@@ -153,26 +153,28 @@ TEST_F(ProgressWindowTest, SecondInstallationInTheSameProcess) {
 }
 
 TEST_F(ProgressWindowTest, LayoutAndResetSurfaces) {
-    EXPECT_EQ(Form2->size(), QSize(327, 107));
-    EXPECT_EQ(Form2->Caption(), "Installing");
-    EXPECT_EQ(Form2->Label3->geometry(), QRect(274, 84, 30, 15));
-    EXPECT_EQ(Form2->Label1->pos(), QPoint(11, 44));
-    EXPECT_EQ(Form2->FileName->pos(), QPoint(69, 44));
-    EXPECT_EQ(Form2->Label_title->pos(), QPoint(8, 6));
-    EXPECT_EQ(Form2->ProgressBar1->geometry(), QRect(10, 60, 305, 16));
-    EXPECT_EQ(Form2->Button1->geometry(), QRect(152, 340, 75, 25));
-    EXPECT_TRUE(Form2->Button1->isDefault());
-    Form2->Show();
-    MoveOver(Form2->Image2, QPoint(1, 1)); // the pointer may rest on "abort" from an earlier test
-    for (QWidget *surface :
-         std::initializer_list<QWidget *>{Form2->Image2, Form2->ProgressBar1, Form2->Label_title,
-                                          Form2->FileName, Form2->Label1}) {
-        MoveOver(Form2->Label3);
-        EXPECT_EQ(Form2->Label3->Colour(), ui::HoverColour);
+    EXPECT_EQ(progressWindow->size(), QSize(327, 107));
+    EXPECT_EQ(progressWindow->Caption(), "Installing");
+    EXPECT_EQ(progressWindow->abortButton->geometry(), QRect(274, 84, 30, 15));
+    EXPECT_EQ(progressWindow->entryHeadingLabel->pos(), QPoint(11, 44));
+    EXPECT_EQ(progressWindow->entryNameLabel->pos(), QPoint(69, 44));
+    EXPECT_EQ(progressWindow->titleLabel->pos(), QPoint(8, 6));
+    EXPECT_EQ(progressWindow->entryProgressBar->geometry(), QRect(10, 60, 305, 16));
+    EXPECT_EQ(progressWindow->abortFlagButton->geometry(), QRect(152, 340, 75, 25));
+    EXPECT_TRUE(progressWindow->abortFlagButton->isDefault());
+    progressWindow->Show();
+    MoveOver(progressWindow->panelPicture,
+             QPoint(1, 1)); // the pointer may rest on "abort" from an earlier test
+    for (QWidget *surface : std::initializer_list<QWidget *>{
+             progressWindow->panelPicture, progressWindow->entryProgressBar,
+             progressWindow->titleLabel, progressWindow->entryNameLabel,
+             progressWindow->entryHeadingLabel}) {
+        MoveOver(progressWindow->abortButton);
+        EXPECT_EQ(progressWindow->abortButton->Colour(), ui::HoverColour);
         MoveOver(surface, QPoint(2, 2));
-        EXPECT_EQ(Form2->Label3->Colour(), ui::IdleColour);
+        EXPECT_EQ(progressWindow->abortButton->Colour(), ui::IdleColour);
     }
-    Form2->hide();
+    progressWindow->hide();
 }
 
 // The run works on a thread of its own. A library that holds its first data
@@ -215,16 +217,16 @@ class HeldRunTest : public ProgressWindowTest {
   protected:
     void SetUp() override {
         ProgressWindowTest::SetUp();
-        Form2->Library = &HeldLibrary::Table();
+        progressWindow->library = &HeldLibrary::Table();
     }
     void TearDown() override {
         HeldLibrary::released = true;
-        Form2->Library = &extract::UnrarLibrary();
+        progressWindow->library = &extract::UnrarLibrary();
         ProgressWindowTest::TearDown();
     }
     // Runs the action on this thread once the worker is held in the first block.
     static void WhenHeld(std::function<void()> action) {
-        auto *poll = new QTimer(Form2);
+        auto *poll = new QTimer(progressWindow);
         poll->setInterval(1);
         QObject::connect(poll, &QTimer::timeout, [poll, action] {
             if (!HeldLibrary::holding)
@@ -261,13 +263,14 @@ TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
         for (int id : WorkerThreadIds())
             workerNice.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(id)));
         // The window answers the pointer and the key while the worker is held.
-        MoveOver(Form2->Image2, QPoint(1, 1));
-        const int before = Form2->Label3->PaintCount();
-        MoveOver(Form2->Label3);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Form2->Label3->PaintCount() > before; }));
-        paintsWhileHeld = Form2->Label3->PaintCount() - before;
-        QTest::keyClick(Form2, Qt::Key_Escape);
-        flagWhileHeld = Form2->IsCancelRequested();
+        MoveOver(progressWindow->panelPicture, QPoint(1, 1));
+        const int before = progressWindow->abortButton->PaintCount();
+        MoveOver(progressWindow->abortButton);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return progressWindow->abortButton->PaintCount() > before; }));
+        paintsWhileHeld = progressWindow->abortButton->PaintCount() - before;
+        QTest::keyClick(progressWindow, Qt::Key_Escape);
+        flagWhileHeld = progressWindow->IsCancelRequested();
         HeldLibrary::released = true;
     });
     Show();
@@ -275,8 +278,8 @@ TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
     EXPECT_TRUE(flagWhileHeld);
     EXPECT_EQ(workerNice, std::vector<int>{5});
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0); // the interface thread keeps its own
-    EXPECT_EQ(Form2->Label3->Colour(), ui::HoverColour);
-    EXPECT_EQ(Form2->Label_title->Text(), "Done!");
+    EXPECT_EQ(progressWindow->abortButton->Colour(), ui::HoverColour);
+    EXPECT_EQ(progressWindow->titleLabel->Text(), "Done!");
     // The held block was the first of a.txt: the run stopped there and the
     // library removed the partial file; nothing after it was written.
     EXPECT_EQ(HeldLibrary::blocks, 1);
@@ -288,15 +291,15 @@ TEST_F(HeldRunTest, AbortWhileTheLibraryIsBusyTakesEffectAtItsNextBlock) {
 TEST_F(HeldRunTest, CloseRequestDuringTheRunIsDroppedAndTheTimerClosesAfterDone) {
     bool visibleAfterRequest = false;
     WhenHeld([&] {
-        Form2->close(); // the window system's close request: no abort
+        progressWindow->close(); // the window system's close request: no abort
         QTest::qWait(50);
-        visibleAfterRequest = Form2->isVisible();
+        visibleAfterRequest = progressWindow->isVisible();
         HeldLibrary::released = true;
     });
     const std::vector<Tick> ticks = Show();
     EXPECT_TRUE(visibleAfterRequest);
     EXPECT_TRUE(ClosedByATickAfterDone(ticks));
-    EXPECT_EQ(Form2->Label_title->Text(), "Done!");
+    EXPECT_EQ(progressWindow->titleLabel->Text(), "Done!");
     EXPECT_TRUE(Extracted("a.txt"));
     EXPECT_TRUE(Extracted("sub/b.txt"));
 }
@@ -313,7 +316,7 @@ TEST_F(ProgressWindowTest, ErrorBoxFromTheRunHoldsTheLibraryUntilDismissed) {
         // The worker waits in the library's callback: nothing it does after
         // the box can reach the window while the box is up.
         QTest::qWait(100);
-        titlesWhileUp.push_back(Form2->Label_title->Text());
+        titlesWhileUp.push_back(progressWindow->titleLabel->Text());
     });
     Show();
     // The library follows the missing volume with an open error of its own.
@@ -322,7 +325,7 @@ TEST_F(ProgressWindowTest, ErrorBoxFromTheRunHoldsTheLibraryUntilDismissed) {
               "Can't find file " + source.Str() + "/vol.part2.rar.\rProcess stopped...");
     EXPECT_EQ(CapturedBoxes()[1].text, "Volume open error");
     EXPECT_EQ(titlesWhileUp, std::vector<std::string>(2, "Installing - (vol.part1.rar)"));
-    EXPECT_EQ(Form2->Label_title->Text(), "Done!"); // the run ended after OK
+    EXPECT_EQ(progressWindow->titleLabel->Text(), "Done!"); // the run ended after OK
     EXPECT_FALSE(Extracted("big.bin"));
 }
 

@@ -32,10 +32,10 @@ using testsupport::PressOn;
 
 namespace {
 
-class ViewerTest : public testsupport::WindowSetTest {
+class TextViewerWindowTest : public testsupport::WindowSetTest {
   protected:
     void TearDown() override {
-        TForm4::SetOpenFunction({});
+        TextViewerWindow::SetOpenFunction({});
         InstallerState.NfoPath.clear();
         WindowSetTest::TearDown();
     }
@@ -54,14 +54,15 @@ class ViewerTest : public testsupport::WindowSetTest {
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!Form4->InModalShowing() || result.shown)
+            if (!textViewerWindow->InModalShowing() || result.shown)
                 return;
             result.shown = true;
-            result.frame = Form4->frameGeometry();
+            result.frame = textViewerWindow->frameGeometry();
             whileShown();
-            if (Form4->InModalShowing() && Form4->GetModalResult() == platform::mrNone) {
+            if (textViewerWindow->InModalShowing() &&
+                textViewerWindow->GetModalResult() == platform::mrNone) {
                 result.forced = true;
-                Form4->Close();
+                textViewerWindow->Close();
             }
         });
         poll.start();
@@ -73,31 +74,32 @@ class ViewerTest : public testsupport::WindowSetTest {
     static std::function<void()> PressNfo(const std::string &path) {
         return [path] {
             InstallerState.NfoPath = path;
-            PressOn(Form1->Label3);
+            PressOn(mainWindow->nfoButton);
         };
     }
 
-    static void ShowModal() { Form4->ShowModal(); }
-    static void CloseViewer() { Form4->Close(); }
+    static void ShowModal() { textViewerWindow->ShowModal(); }
+    static void CloseViewer() { textViewerWindow->Close(); }
 
     testsupport::TempDir dir;
 };
 
 // In a fresh process: the window has not been shown before.
-TEST_F(ViewerTest, FirstShowingCentredAtDesignedSizeLaterShowingsKeepUsersPlaceAndSize) {
+TEST_F(TextViewerWindowTest, FirstShowingCentredAtDesignedSizeLaterShowingsKeepUsersPlaceAndSize) {
     testsupport::InFreshProcess([&] {
         const std::string path = dir.Write("a.nfo", "text\r\n");
-        const int menuHeight = Form4->MainMenu1->sizeHint().height();
+        const int menuHeight = textViewerWindow->menuBar->sizeHint().height();
         const QRect userPlace(40, 30, 500, 360);
 
         QRect secondPlace;
         const Showing first = Run(PressNfo(path), [&] {
-            // Menu bar on top, memo, 19-pixel status bar at the bottom.
-            EXPECT_EQ(Form4->size(), QSize(657, menuHeight + 630));
-            EXPECT_EQ(Form4->MainMenu1->geometry(), QRect(0, 0, 657, menuHeight));
-            EXPECT_EQ(Form4->Memo1->geometry(), QRect(0, menuHeight, 657, 630 - 19));
-            EXPECT_EQ(Form4->StatusBar1->geometry(), QRect(0, menuHeight + 630 - 19, 657, 19));
-            Form4->setGeometry(userPlace); // the user moves and resizes it
+            // Menu bar on top, pane, 19-pixel status bar at the bottom.
+            EXPECT_EQ(textViewerWindow->size(), QSize(657, menuHeight + 630));
+            EXPECT_EQ(textViewerWindow->menuBar->geometry(), QRect(0, 0, 657, menuHeight));
+            EXPECT_EQ(textViewerWindow->textPane->geometry(), QRect(0, menuHeight, 657, 630 - 19));
+            EXPECT_EQ(textViewerWindow->statusBar->geometry(),
+                      QRect(0, menuHeight + 630 - 19, 657, 19));
+            textViewerWindow->setGeometry(userPlace); // the user moves and resizes it
             CloseViewer();
         });
         ASSERT_TRUE(first.shown);
@@ -109,16 +111,17 @@ TEST_F(ViewerTest, FirstShowingCentredAtDesignedSizeLaterShowingsKeepUsersPlaceA
             EXPECT_EQ(first.frame.top(), screen->availableGeometry().top());
 
         Run(PressNfo(path), [&] {
-            secondPlace = Form4->geometry();
-            EXPECT_EQ(Form4->Memo1->geometry(), QRect(0, menuHeight, 500, 360 - menuHeight - 19));
-            EXPECT_EQ(Form4->StatusBar1->geometry(), QRect(0, 360 - 19, 500, 19));
+            secondPlace = textViewerWindow->geometry();
+            EXPECT_EQ(textViewerWindow->textPane->geometry(),
+                      QRect(0, menuHeight, 500, 360 - menuHeight - 19));
+            EXPECT_EQ(textViewerWindow->statusBar->geometry(), QRect(0, 360 - 19, 500, 19));
             CloseViewer();
         });
         EXPECT_EQ(secondPlace, userPlace);
     });
 }
 
-TEST_F(ViewerTest, LineBreaksBecomeCrLfAndTheMemoStopsAtTheFirstNul) {
+TEST_F(TextViewerWindowTest, LineBreaksBecomeCrLfAndThePaneStopsAtTheFirstNul) {
     struct Row {
         const char *name;
         std::string bytes;
@@ -141,8 +144,8 @@ TEST_F(ViewerTest, LineBreaksBecomeCrLfAndTheMemoStopsAtTheFirstNul) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Form4->LoadFile(dir.Write("t.nfo", row.bytes));
-        EXPECT_EQ(Form4->Memo1->Text(), row.shown);
+        textViewerWindow->LoadFile(dir.Write("t.nfo", row.bytes));
+        EXPECT_EQ(textViewerWindow->textPane->Text(), row.shown);
     }
 }
 
@@ -150,7 +153,7 @@ TEST_F(ViewerTest, LineBreaksBecomeCrLfAndTheMemoStopsAtTheFirstNul) {
 // takes other than one column, the closing marker of its line moves. A tab
 // reaches the next stop, eight columns on. NUL ends the text and CR and LF
 // break lines, so those three have no line of their own.
-TEST_F(ViewerTest, EveryByteValueTakesOneColumnOfTheFixedPitchFont) {
+TEST_F(TextViewerWindowTest, EveryByteValueTakesOneColumnOfTheFixedPitchFont) {
     std::string text = "[x]\r\n[xxxxxxx]\r\n";
     std::vector<int> values;
     for (int value = 1; value < 256; ++value) {
@@ -159,22 +162,22 @@ TEST_F(ViewerTest, EveryByteValueTakesOneColumnOfTheFixedPitchFont) {
         values.push_back(value);
         text += "[" + std::string(1, static_cast<char>(value)) + "]\r\n";
     }
-    Form4->LoadFile(dir.Write("columns.nfo", text));
-    platform::Memo *memo = Form4->Memo1;
+    textViewerWindow->LoadFile(dir.Write("columns.nfo", text));
+    platform::TextPane *pane = textViewerWindow->textPane;
 
     Run(ShowModal, [&] {
         // Left edge of the character at column `column` of a block.
-        const auto x = [memo](const QTextBlock &block, int column) {
+        const auto x = [pane](const QTextBlock &block, int column) {
             QTextCursor cursor(block);
             cursor.setPosition(block.position() + column);
-            return memo->cursorRect(cursor).x();
+            return pane->cursorRect(cursor).x();
         };
-        QTextBlock block = memo->document()->firstBlock();
+        QTextBlock block = pane->document()->firstBlock();
         const int oneColumn = x(block, 2);
         block = block.next();
         const int tabStop = x(block, 8);
         ASSERT_GT(oneColumn, x(block, 1));
-        ASSERT_EQ(memo->document()->blockCount(), static_cast<int>(values.size()) + 3);
+        ASSERT_EQ(pane->document()->blockCount(), static_cast<int>(values.size()) + 3);
         for (const int value : values) {
             block = block.next();
             SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << value);
@@ -185,116 +188,120 @@ TEST_F(ViewerTest, EveryByteValueTakesOneColumnOfTheFixedPitchFont) {
     });
 }
 
-TEST_F(ViewerTest, StandInsAreDrawnButCopyingGivesTheFilesCharacters) {
+TEST_F(TextViewerWindowTest, StandInsAreDrawnButCopyingGivesTheFilesCharacters) {
     // A soft hyphen, a no-break space, a form feed, an undefined byte.
-    Form4->LoadFile(dir.Write("copy.nfo", "a\xAD"
-                                          "b\xA0"
-                                          "c\x0C"
-                                          "d\x81"
-                                          "e\r\nline two"));
-    platform::Memo *memo = Form4->Memo1;
+    textViewerWindow->LoadFile(dir.Write("copy.nfo", "a\xAD"
+                                                     "b\xA0"
+                                                     "c\x0C"
+                                                     "d\x81"
+                                                     "e\r\nline two"));
+    platform::TextPane *pane = textViewerWindow->textPane;
     const QString original = u"a\u00ADb\u00A0c\u000Cd\u0081e\nline two"_qs;
-    EXPECT_EQ(memo->Text(), original);
-    EXPECT_EQ(memo->Shown(QChar(0x00AD)), QLatin1Char('-'));
-    EXPECT_EQ(memo->document()->firstBlock().text().at(1), QLatin1Char('-'));
+    EXPECT_EQ(pane->Text(), original);
+    EXPECT_EQ(pane->Shown(QChar(0x00AD)), QLatin1Char('-'));
+    EXPECT_EQ(pane->document()->firstBlock().text().at(1), QLatin1Char('-'));
 
-    memo->selectAll();
-    memo->copy();
+    pane->selectAll();
+    pane->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
-    QTextCursor part = memo->textCursor();
+    QTextCursor part = pane->textCursor();
     part.setPosition(1);
     part.setPosition(4, QTextCursor::KeepAnchor);
-    memo->setTextCursor(part);
-    memo->copy();
+    pane->setTextCursor(part);
+    pane->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"\u00ADb\u00A0"_qs);
 }
 
-TEST_F(ViewerTest, SameTextKeepsScrollAndSelectionOtherTextShowsFromTheFirstLine) {
+TEST_F(TextViewerWindowTest, SameTextKeepsScrollAndSelectionOtherTextShowsFromTheFirstLine) {
     std::string lines;
     for (int i = 0; i < 300; ++i)
         lines += std::to_string(i) + std::string(300, '.') + "\n";
     const std::string same = dir.Write("same.nfo", lines);
     const std::string other = dir.Write("other.nfo", lines + "last\n");
-    QPlainTextEdit *memo = Form4->Memo1;
+    QPlainTextEdit *pane = textViewerWindow->textPane;
 
     Run(PressNfo(same), [&] {
-        QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
-        memo->verticalScrollBar()->setValue(120);
-        memo->horizontalScrollBar()->setValue(40);
+        QTest::keyClick(pane, Qt::Key_Down, Qt::ShiftModifier);
+        pane->verticalScrollBar()->setValue(120);
+        pane->horizontalScrollBar()->setValue(40);
         CloseViewer();
     });
-    const QString selected = memo->textCursor().selectedText();
+    const QString selected = pane->textCursor().selectedText();
     ASSERT_FALSE(selected.isEmpty());
 
     Run(PressNfo(same), [&] {
-        EXPECT_EQ(memo->verticalScrollBar()->value(), 120);
-        EXPECT_EQ(memo->horizontalScrollBar()->value(), 40);
-        EXPECT_EQ(memo->textCursor().selectedText(), selected);
+        EXPECT_EQ(pane->verticalScrollBar()->value(), 120);
+        EXPECT_EQ(pane->horizontalScrollBar()->value(), 40);
+        EXPECT_EQ(pane->textCursor().selectedText(), selected);
         CloseViewer();
     });
 
     Run(PressNfo(other), [&] {
-        EXPECT_TRUE(memo->toPlainText().endsWith(u"last\n"_qs));
-        EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
-        EXPECT_EQ(memo->horizontalScrollBar()->value(), 0);
-        EXPECT_EQ(memo->textCursor().position(), 0);
-        EXPECT_FALSE(memo->textCursor().hasSelection());
+        EXPECT_TRUE(pane->toPlainText().endsWith(u"last\n"_qs));
+        EXPECT_EQ(pane->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(pane->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(pane->textCursor().position(), 0);
+        EXPECT_FALSE(pane->textCursor().hasSelection());
         CloseViewer();
     });
 }
 
-TEST_F(ViewerTest, EscapeCloseMenuItemAndCloseBoxEndTheModalShowing) {
+TEST_F(TextViewerWindowTest, EscapeCloseMenuItemAndCloseBoxEndTheModalShowing) {
     struct Row {
         const char *name;
         std::function<void()> close;
     };
     const Row rows[] = {
-        {"Escape", [] { QTest::keyClick(Form4->Memo1, Qt::Key_Escape); }},
-        {"Shift+Escape", [] { QTest::keyClick(Form4->Memo1, Qt::Key_Escape, Qt::ShiftModifier); }},
+        {"Escape", [] { QTest::keyClick(textViewerWindow->textPane, Qt::Key_Escape); }},
+        {"Shift+Escape",
+         [] { QTest::keyClick(textViewerWindow->textPane, Qt::Key_Escape, Qt::ShiftModifier); }},
         {"Ctrl+Alt+Escape",
          [] {
-             QTest::keyClick(Form4->Memo1, Qt::Key_Escape, Qt::ControlModifier | Qt::AltModifier);
+             QTest::keyClick(textViewerWindow->textPane, Qt::Key_Escape,
+                             Qt::ControlModifier | Qt::AltModifier);
          }},
         {"&Close in &File",
          [] {
-             QMenuBar *bar = Form4->MainMenu1;
-             QTest::mouseClick(bar, Qt::LeftButton, {},
-                               bar->actionGeometry(Form4->File1->menuAction()).center());
-             QTest::mouseClick(Form4->File1, Qt::LeftButton, {},
-                               Form4->File1->actionGeometry(Form4->Exit1).center());
+             QMenuBar *bar = textViewerWindow->menuBar;
+             QTest::mouseClick(
+                 bar, Qt::LeftButton, {},
+                 bar->actionGeometry(textViewerWindow->fileMenu->menuAction()).center());
+             QTest::mouseClick(
+                 textViewerWindow->fileMenu, Qt::LeftButton, {},
+                 textViewerWindow->fileMenu->actionGeometry(textViewerWindow->closeItem).center());
          }},
-        {"close box", [] { Form4->close(); }},
+        {"close box", [] { textViewerWindow->close(); }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const Showing showing = Run(ShowModal, row.close);
         EXPECT_TRUE(showing.shown);
         EXPECT_FALSE(showing.forced);
-        EXPECT_FALSE(Form4->isVisible());
-        EXPECT_FALSE(Form4->File1->isVisible());
+        EXPECT_FALSE(textViewerWindow->isVisible());
+        EXPECT_FALSE(textViewerWindow->fileMenu->isVisible());
     }
 }
 
-TEST_F(ViewerTest, OtherKeysReachTheReadOnlyMemoWhichHoldsTheFocus) {
-    Form4->LoadFile(dir.Write("keys.nfo", "first\nsecond\n"));
-    QPlainTextEdit *memo = Form4->Memo1;
+TEST_F(TextViewerWindowTest, OtherKeysReachTheReadOnlyTextPaneWhichHoldsTheFocus) {
+    textViewerWindow->LoadFile(dir.Write("keys.nfo", "first\nsecond\n"));
+    QPlainTextEdit *pane = textViewerWindow->textPane;
     const Showing showing = Run(ShowModal, [&] {
-        EXPECT_EQ(Form4->focusWidget(), memo);
-        QTest::keyClicks(memo, "x");
-        QTest::keyClick(memo, Qt::Key_Delete);
-        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
-        EXPECT_EQ(memo->toPlainText(), u"first\nsecond\n"_qs);
-        EXPECT_EQ(memo->textCursor().position(), memo->document()->characterCount() - 1);
-        EXPECT_TRUE(Form4->InModalShowing());
+        EXPECT_EQ(textViewerWindow->focusWidget(), pane);
+        QTest::keyClicks(pane, "x");
+        QTest::keyClick(pane, Qt::Key_Delete);
+        QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(pane->toPlainText(), u"first\nsecond\n"_qs);
+        EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
+        EXPECT_TRUE(textViewerWindow->InModalShowing());
         CloseViewer();
     });
     EXPECT_TRUE(showing.shown);
 }
 
-TEST_F(ViewerTest, UnopenableFileIsReportedAndTheViewerStaysHidden) {
-    Form4->LoadFile(dir.Write("earlier.nfo", "earlier text"));
+TEST_F(TextViewerWindowTest, UnopenableFileIsReportedAndTheViewerStaysHidden) {
+    textViewerWindow->LoadFile(dir.Write("earlier.nfo", "earlier text"));
     const std::string path = dir.Write("release/notes.nfo", "never shown");
-    TForm4::SetOpenFunction([](const std::string &) {
+    TextViewerWindow::SetOpenFunction([](const std::string &) {
         errno = EACCES;
         return -1;
     });
@@ -307,63 +314,63 @@ TEST_F(ViewerTest, UnopenableFileIsReportedAndTheViewerStaysHidden) {
     EXPECT_EQ(CapturedBoxes()[0].caption, "QVX-Installer v1.0");
     EXPECT_EQ(CapturedBoxes()[0].icon, platform::BoxIcon::Error);
     EXPECT_EQ(CapturedBoxes()[0].button, "OK");
-    EXPECT_EQ(Form4->Caption(), "Reading notes.nfo..");
-    EXPECT_EQ(Form4->Memo1->toPlainText(), u"earlier text"_qs);
+    EXPECT_EQ(textViewerWindow->Caption(), "Reading notes.nfo..");
+    EXPECT_EQ(textViewerWindow->textPane->toPlainText(), u"earlier text"_qs);
 }
 
-TEST_F(ViewerTest, NoFileAtThePathShowsNothing) {
-    Form4->SetCaption("Reading earlier.nfo..");
-    Form4->LoadFile(dir.Write("earlier.nfo", "earlier text"));
+TEST_F(TextViewerWindowTest, NoFileAtThePathShowsNothing) {
+    textViewerWindow->SetCaption("Reading earlier.nfo..");
+    textViewerWindow->LoadFile(dir.Write("earlier.nfo", "earlier text"));
     for (const std::string &path : {dir.Str() + "/missing.nfo", dir.Str()}) {
         SCOPED_TRACE(path);
         const Showing showing = Run(PressNfo(path), CloseViewer);
         EXPECT_FALSE(showing.shown);
         EXPECT_TRUE(CapturedBoxes().empty());
-        EXPECT_EQ(Form4->Caption(), "Reading earlier.nfo..");
-        EXPECT_EQ(Form4->Memo1->toPlainText(), u"earlier text"_qs);
+        EXPECT_EQ(textViewerWindow->Caption(), "Reading earlier.nfo..");
+        EXPECT_EQ(textViewerWindow->textPane->toPlainText(), u"earlier text"_qs);
     }
 }
 
-TEST_F(ViewerTest, LongLineRunsOnToTheRightAndTheScrollBarReachesItsEnd) {
+TEST_F(TextViewerWindowTest, LongLineRunsOnToTheRightAndTheScrollBarReachesItsEnd) {
     const std::string line(2000, 'w');
-    Form4->LoadFile(dir.Write("wide.nfo", line + "\r\nshort\r\n"));
-    QPlainTextEdit *memo = Form4->Memo1;
+    textViewerWindow->LoadFile(dir.Write("wide.nfo", line + "\r\nshort\r\n"));
+    QPlainTextEdit *pane = textViewerWindow->textPane;
     Run(ShowModal, [&] {
-        EXPECT_EQ(memo->document()->firstBlock().layout()->lineCount(), 1);
-        const QScrollBar *bar = memo->horizontalScrollBar();
+        EXPECT_EQ(pane->document()->firstBlock().layout()->lineCount(), 1);
+        const QScrollBar *bar = pane->horizontalScrollBar();
         EXPECT_GT(bar->maximum(), 0);
-        const int lineWidth = memo->fontMetrics().horizontalAdvance(QString::fromStdString(line));
-        EXPECT_GE(bar->maximum() + memo->viewport()->width(), lineWidth);
+        const int lineWidth = pane->fontMetrics().horizontalAdvance(QString::fromStdString(line));
+        EXPECT_GE(bar->maximum() + pane->viewport()->width(), lineWidth);
         CloseViewer();
     });
 }
 
-TEST_F(ViewerTest, WhiteFixedPitchTextOnNavyUnderAFileMenu) {
-    Form4->LoadFile(dir.Write("look.nfo", std::string(40, '\xDB') + "\r\n"));
+TEST_F(TextViewerWindowTest, WhiteFixedPitchTextOnNavyUnderAFileMenu) {
+    textViewerWindow->LoadFile(dir.Write("look.nfo", std::string(40, '\xDB') + "\r\n"));
     QImage picture;
     Run(ShowModal, [&] {
-        picture = Form4->Memo1->viewport()->grab().toImage();
+        picture = textViewerWindow->textPane->viewport()->grab().toImage();
         CloseViewer();
     });
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.pixelColor(picture.width() - 5, picture.height() - 5), QColor(0, 0, 128));
     bool whiteText = false;
-    const int firstLine = Form4->Memo1->fontMetrics().height();
+    const int firstLine = textViewerWindow->textPane->fontMetrics().height();
     for (int y = 0; y < firstLine && !whiteText; ++y)
         for (int x = 0; x < picture.width() / 2 && !whiteText; ++x)
             whiteText = picture.pixelColor(x, y) == QColor(Qt::white);
     EXPECT_TRUE(whiteText);
 
-    const QFontInfo font(Form4->Memo1->font());
+    const QFontInfo font(textViewerWindow->textPane->font());
     EXPECT_TRUE(font.fixedPitch());
     EXPECT_EQ(font.pixelSize(), 12);
 
-    ASSERT_EQ(Form4->MainMenu1->actions().size(), 1);
-    EXPECT_EQ(Form4->MainMenu1->actions()[0]->text(), u"&File"_qs);
-    ASSERT_EQ(Form4->File1->actions().size(), 1);
-    EXPECT_EQ(Form4->Exit1->text(), u"&Close"_qs);
-    EXPECT_TRUE(Form4->Exit1->shortcut().isEmpty());
-    EXPECT_TRUE(Form4->StatusBar1->currentMessage().isEmpty());
+    ASSERT_EQ(textViewerWindow->menuBar->actions().size(), 1);
+    EXPECT_EQ(textViewerWindow->menuBar->actions()[0]->text(), u"&File"_qs);
+    ASSERT_EQ(textViewerWindow->fileMenu->actions().size(), 1);
+    EXPECT_EQ(textViewerWindow->closeItem->text(), u"&Close"_qs);
+    EXPECT_TRUE(textViewerWindow->closeItem->shortcut().isEmpty());
+    EXPECT_TRUE(textViewerWindow->statusBar->currentMessage().isEmpty());
 }
 
 } // namespace
