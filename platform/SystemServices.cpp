@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -24,6 +26,45 @@ std::uint32_t MonotonicMilliseconds() {
     const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
                     static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
+}
+
+// The kernel writes a line break in a mapped file's name as "\\012" (and
+// nothing else escaped), so the name in /proc/self/maps stays on its line.
+std::string UnescapedMapName(const std::string &text) {
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, "\\012") == 0) {
+            name += '\n';
+            i += 3;
+        } else {
+            name += text[i];
+        }
+    }
+    return name;
+}
+
+// The file whose mapping holds the address, from /proc/self/maps: its full
+// path as the kernel holds it, links resolved. A name that no longer names a
+// regular file (the file was replaced: "... (deleted)") gives nothing, and so
+// does an address outside any file. A literal "\\012" in a name reads like an
+// escaped line break; the name as written is tried next.
+std::string FileMappedAt(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        int nameAt = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &nameAt) < 2 ||
+            address < start || address >= end)
+            continue;
+        if (nameAt <= 0 || static_cast<std::size_t>(nameAt) >= line.size() || line[nameAt] != '/')
+            return {};
+        const std::string written = line.substr(static_cast<std::size_t>(nameAt));
+        for (const std::string &name : {UnescapedMapName(written), written})
+            if (FileExists(name))
+                return name;
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -104,6 +145,9 @@ bool CreateDir(const std::string &path) {
 }
 
 std::string ProgramFilePath() {
+    if (std::string path = FileMappedAt(reinterpret_cast<std::uintptr_t>(&MonotonicMilliseconds));
+        !path.empty())
+        return path;
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (length <= 0)

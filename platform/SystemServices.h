@@ -55,8 +55,12 @@ std::optional<std::string> ReadWholeFile(const std::string &path);
 // Creates exactly one folder level; a missing parent is not created.
 bool CreateDir(const std::string &path);
 
-// Full path of the running executable, symbolic links resolved; empty when
-// the kernel cannot tell.
+// Full path of the running program file, symbolic links resolved; empty when
+// the kernel cannot tell. It is the file that holds the program's own code
+// (this library is linked into the program), as /proc/self/maps names it:
+// started through the system's dynamic loader ("ld-linux-x86-64.so.2
+// program"), the kernel's /proc/self/exe names the loader, but the program
+// file is still mapped from where it lies. /proc/self/exe is the fallback.
 std::string ProgramFilePath();
 
 } // namespace platform
