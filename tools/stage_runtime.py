@@ -4,11 +4,14 @@ plugin it loads that is not on the base list (tools/runtime-base.txt), copied
 into <release>/runtime/, with the licence texts of the packages they come from.
 
 usage: stage_runtime.py <program> <qt plugin folder> <release folder>
-                        [--embedded FILE ...]
+                        [--embedded FILE ...] [--substitute SONAME=FILE ...]
 
 The program finds runtime/lib through its own $ORIGIN-relative DT_RPATH and
 sets its plugin path to runtime/plugins itself. --embedded names files built
-into the program (fonts) whose licences must travel too.
+into the program (fonts) whose licences must travel too. --substitute stages
+a library the build made in place of the system's library of that soname
+(ICU's data library: an empty one); its licence is that of the package whose
+tools made it (--made-with).
 """
 import argparse
 import os
@@ -29,17 +32,32 @@ PLUGINS = {
 }
 
 README = """\
-What the installer beside this folder needs on a desktop without Qt or UnRAR.
+What the installer beside this folder needs on a desktop without Qt or UnRAR:
+{size} in all (about {megabytes} MB).
 
 lib/       the shared libraries it needs beyond what every Linux desktop has
 plugins/   the Qt plugins it loads (X11 platform, image readers, key composition)
 licences/  the licence texts of everything here and of the fonts built into the
            program; packages.txt says which file comes from which package
 
-The program finds this folder next to itself. Copy the program and this folder
+{substitutes}The program finds this folder next to itself. Copy the program and this folder
 together, and keep the folder's name. The machine needs the GNU C library
 {glibc} or newer and a C++ library with GLIBCXX_{glibcxx}.
 """
+
+# What a --substitute library is, for README.txt, by soname prefix.
+SUBSTITUTE_NOTES = {
+    "libicudata": """\
+lib/{soname} is ICU's data library without data (an empty ICU data
+package, made with ICU's icupkg and genccode). Qt Core needs ICU's code
+libraries loaded, but the program reaches no ICU service that reads data: it
+converts its texts itself (UTF-8 and Windows-1252), sorts folder names
+with Qt's own case folding, and uses no collation, time zones or named
+character sets of Qt; ICU's case mapping needs no data file. The system's
+data library is 30 MB.
+
+""",
+}
 
 
 def base_patterns():
@@ -148,28 +166,65 @@ def write_licences(folder, owners):
         f.writelines(lines)
 
 
-def stage(program, plugin_dir, release, embedded):
+def stage(program, plugin_dir, release, embedded, substitutes, made_with):
     patterns = base_patterns()
     plugins = plugin_files(plugin_dir)
     libraries = collect([program] + [p for _, p in plugins], patterns)
+    unused = set(substitutes) - set(libraries)
+    if unused:
+        sys.exit(f"stage_runtime: nothing loads {sorted(unused)}, which --substitute replaces")
     folder = os.path.join(release, RUNTIME)
     shutil.rmtree(folder, ignore_errors=True)
     for soname, path in libraries.items():
-        copy_file(path, os.path.join(folder, "lib", soname))
+        copy_file(substitutes.get(soname, path), os.path.join(folder, "lib", soname))
     for category, path in plugins:
         copy_file(path, os.path.join(folder, "plugins", category, os.path.basename(path)))
     # The program's DT_RPATH serves every library it loads, but only those
     # without a run path of their own; a bundled file with one could reach
     # past the runtime.
-    for path in list(libraries.values()) + [p for _, p in plugins]:
+    for path in [substitutes.get(s, p) for s, p in libraries.items()] + [p for _, p in plugins]:
         if dynamic_entries(path, "RPATH") or dynamic_entries(path, "RUNPATH"):
             sys.exit(f"stage_runtime: {path} carries its own run path")
-    owners = owning_packages(list(libraries.values()) + [p for _, p in plugins] + embedded)
+    owners = owning_packages([p for s, p in libraries.items() if s not in substitutes] +
+                             [p for _, p in plugins] + embedded + made_with)
+    # A substitute goes under the package of the tools that made it.
+    for soname in substitutes:
+        tool_packages = {owners[t] for t in made_with}
+        if len(tool_packages) != 1:
+            sys.exit("stage_runtime: --made-with must name the tools of one package")
+        owners[libraries[soname]] = tool_packages.pop()
+    for tool in made_with:
+        owners.pop(tool)
     write_licences(folder, owners)
     elf_files = [program] + list(libraries.values()) + [p for _, p in plugins]
-    with open(os.path.join(folder, "README.txt"), "w") as f:
-        f.write(README.format(glibc=newest_version_needed(elf_files, "GLIBC"),
-                              glibcxx=newest_version_needed(elf_files, "GLIBCXX")))
+    write_readme(folder, glibc=newest_version_needed(elf_files, "GLIBC"),
+                 glibcxx=newest_version_needed(elf_files, "GLIBCXX"),
+                 substitutes="".join(SUBSTITUTE_NOTES.get(s.split(".so")[0], "").format(soname=s)
+                                     for s in sorted(substitutes)))
+    print(f"stage_runtime: {folder} holds {folder_bytes(folder):,} bytes")
+
+
+def folder_bytes(folder):
+    """The folder's size as "du -sb" counts it: the apparent size of every
+    file and folder in it, the folder itself included."""
+    total = os.lstat(folder).st_size
+    for parent, folders, files in os.walk(folder):
+        total += sum(os.lstat(os.path.join(parent, n)).st_size for n in folders + files)
+    return total
+
+
+def write_readme(folder, **values):
+    """README.txt states the size of the folder it lies in, itself included:
+    written again until the size it states holds."""
+    path = os.path.join(folder, "README.txt")
+    size = folder_bytes(folder)
+    while True:
+        text = README.format(size=f"{size:,} bytes", megabytes=f"{size / 1e6:.1f}", **values)
+        with open(path, "w") as f:
+            f.write(text)
+        if folder_bytes(folder) == size:
+            return
+        size = folder_bytes(folder)
 
 
 def main():
@@ -178,8 +233,11 @@ def main():
     parser.add_argument("plugin_dir")
     parser.add_argument("release")
     parser.add_argument("--embedded", nargs="*", default=[])
+    parser.add_argument("--substitute", nargs="*", default=[], metavar="SONAME=FILE")
+    parser.add_argument("--made-with", nargs="*", default=[], metavar="TOOL")
     args = parser.parse_args()
-    stage(args.program, args.plugin_dir, args.release, args.embedded)
+    substitutes = dict(item.split("=", 1) for item in args.substitute)
+    stage(args.program, args.plugin_dir, args.release, args.embedded, substitutes, args.made_with)
 
 
 if __name__ == "__main__":
