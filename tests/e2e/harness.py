@@ -1,5 +1,6 @@
 """Drives the real program under Xvfb with real X input (xdotool) and reads
 the screen back, as a person would see it."""
+import filecmp
 import os
 import shutil
 import subprocess
@@ -146,6 +147,26 @@ class Image:
         return sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if predicate(self.pixel(x, y)))
 
 
+def tree(folder):
+    """Relative paths of every folder (with a trailing "/") and file below
+    folder, sorted."""
+    found = []
+    for parent, folders, files in os.walk(folder):
+        found += [os.path.relpath(os.path.join(parent, n), folder) + "/" for n in folders]
+        found += [os.path.relpath(os.path.join(parent, n), folder) for n in files]
+    return sorted(found)
+
+
+def subfolder_row(start_folder, listed_folder, name):
+    """The folder list's row of name, a sub-folder of the folder the program
+    started in: the rows are /, each folder down to the start folder, then
+    the start folder's sub-folders in order. start_folder is the start folder
+    as the program sees it, listed_folder the same folder as seen here."""
+    depth = len([part for part in start_folder.split("/") if part])
+    subfolders = sorted(n for n in os.listdir(listed_folder) if os.path.isdir(os.path.join(listed_folder, n)))
+    return depth + 1 + subfolders.index(name)
+
+
 class ReleaseCase(unittest.TestCase):
     """A test case with its own X screen and a release folder holding a copy
     of the real program."""
@@ -234,3 +255,27 @@ class ReleaseCase(unittest.TestCase):
 
     def wait_exit(self, timeout=10):
         return self.proc.wait(timeout)
+
+    def assert_same_tree(self, expected, actual):
+        """The same folders and files below both, each file with the same bytes."""
+        self.assertEqual(tree(actual), tree(expected))
+        for name in tree(expected):
+            if not name.endswith("/"):
+                with self.subTest(name=name):
+                    self.assertTrue(filecmp.cmp(os.path.join(expected, name), os.path.join(actual, name),
+                                                shallow=False))
+
+    def install_by_clicks(self, row):
+        """The road of an installation from the main window: install, open the
+        folder list's row, ok, then the credits' okie. Needs the window
+        helpers of test_install_road (in_folder_selection, lower, open_row)."""
+        self.screen.click(*self.at(160, 442))
+        self.screen.wait_for_window("Select installation directory..")
+        time.sleep(0.3)
+        self.open_row(row)
+        self.screen.click(*self.in_folder_selection(38, 284))
+        self.screen.wait_for_window("Notify", timeout=60)
+        time.sleep(0.3)
+        self.screen.save(os.path.join(self.folder, "credits.png"))
+        self.screen.click(*self.lower(290, 91))
+        self.screen.wait_for_window("Notify", gone=True)
