@@ -188,13 +188,11 @@ def stage(program, plugin_dir, release, embedded, substitutes, made_with):
     owners = owning_packages([p for s, p in libraries.items() if s not in substitutes] +
                              [p for _, p in plugins] + embedded + made_with)
     # A substitute goes under the package of the tools that made it.
+    makers = {owners.pop(tool) for tool in made_with}
+    if substitutes and len(makers) != 1:
+        sys.exit("stage_runtime: --made-with must name the tools of one package")
     for soname in substitutes:
-        tool_packages = {owners[t] for t in made_with}
-        if len(tool_packages) != 1:
-            sys.exit("stage_runtime: --made-with must name the tools of one package")
-        owners[libraries[soname]] = tool_packages.pop()
-    for tool in made_with:
-        owners.pop(tool)
+        owners[libraries[soname]] = next(iter(makers))
     write_licences(folder, owners)
     elf_files = [program] + list(libraries.values()) + [p for _, p in plugins]
     write_readme(folder, glibc=newest_version_needed(elf_files, "GLIBC"),
