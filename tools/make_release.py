@@ -93,11 +93,12 @@ class OneLineParser(argparse.ArgumentParser):
 
 def parse(argv):
     parser = OneLineParser(prog="scripts/make-release", description=__doc__.split("\n\n")[0],
-                           formatter_class=argparse.RawDescriptionHelpFormatter, epilog=__doc__)
+                           formatter_class=argparse.RawDescriptionHelpFormatter,
+                           epilog="\n\n".join(__doc__.split("\n\n")[2:]))
     parser.add_argument("source", metavar="SOURCE_DIR")
     parser.add_argument("output", metavar="OUTPUT_DIR")
-    parser.add_argument("--title", help="upper title line of the main window, shown as given (TITLEMAIN)")
-    parser.add_argument("--subtitle", help="lower title line, shown as given (TITLESUB)")
+    parser.add_argument("--title", metavar="TEXT", help="upper title line of the main window, shown as given (TITLEMAIN)")
+    parser.add_argument("--subtitle", metavar="TEXT", help="lower title line, shown as given (TITLESUB)")
     parser.add_argument("--nfo", metavar="FILE", help="the NFO text (NFOFILE)")
     parser.add_argument("--diz", metavar="FILE", help="the DIZ text (DIZFILE)")
     parser.add_argument("--default-dir", metavar="NAME", help="name proposed for a new folder (DEFAULTDIR)")
