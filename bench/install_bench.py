@@ -1,15 +1,19 @@
 """Installation benchmark: the real program under Xvfb, driven with real X
-input, paired with "unrar x" on the same archive. Prints figures; checks
-nothing beyond the installation being complete.
+input, beside quiet "unrar x" and a bare loop over the UnRAR library on the
+same archive. Prints figures and the goals beside them; checks nothing beyond
+each extraction being complete.
 
     bench/install [cache folder] [turns]
 
-The release-like data set (a 120 MB and a 60 MB incompressible file, a 70 MB
-text file, 2,000 small files) is made once in the cache folder and archived
-twice: as one archive and as 100 MB volumes. Each turn installs through the
-program (click on "ok" to "Done!" on screen, timed by qvx_repaint_probe from
-the X server's damage reports) and extracts with "unrar x", in alternating
-order, each into an empty folder on the same file system, after a sync. One
+Two data sets are made once in the cache folder: a release-like set (a 120 MB
+and a 60 MB incompressible file, a 70 MB text file, 2,000 small files),
+archived as one archive and as 100 MB volumes, and 20,000 files of 0.5-3 KB
+in one archive. Each turn installs through the program (click on "ok" to
+"Done!" on screen, timed by qvx_repaint_probe from the X server's damage
+reports), extracts with "unrar x -idq" and with qvx_bench_library_loop (open,
+read header, process file, both callbacks, nothing else: the limit of any
+program built on the library), in an order that turns round from turn to
+turn, each into an empty folder on the same file system, after a sync. One
 more installation of each form, with the probe following the writes to the
 destination, tells the window's repaint gaps from the library's own pauses.
 """
@@ -20,6 +24,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -27,9 +32,34 @@ import harness  # noqa: E402
 
 BUILD = os.environ["QVX_BENCH_BUILD"]
 PROBE = os.path.join(BUILD, "qvx_repaint_probe")
+LOOP = os.path.join(BUILD, "bench", "qvx_bench_library_loop")
 WORDS = ("installer volume archive entry progress window folder release text data header "
          "block abort title bar credits drive label picture caption").split()
 ROW = 16  # item height of the folder list
+SIDES = ("program", "unrar", "loop")
+ANON_PERIOD_S = 0.005
+
+# Goals: the program from the end of the press at most this many times the
+# library loop; a new entry unshown, and a pointer move unanswered on screen,
+# for at most these many ms; peak anonymous memory at most unrar x's plus
+# this many MB.
+LOOP_RATIO_GOAL = 1.05
+UNSHOWN_GOAL_MS = 50
+POINTER_GOAL_MS = 30
+ANON_MARGIN_GOAL_MB = 10
+
+# One form of archive: its name, its first (or only) volume, the folder of the
+# data it holds, the function that makes that data and rar's extra switches.
+Form = collections.namedtuple("Form", "name archive data make switches")
+
+# One extraction: wall time in s (the program's from the end of its press on
+# "ok"), peak resident and peak anonymous memory in MB, CPU time in s, and the
+# files extracted (count, bytes).
+Run = collections.namedtuple("Run", "seconds resident_mb anon_mb cpu_s tree")
+
+# One turn: a Run per side, the probe's figures for the program, and the
+# number of entries the library loop read.
+Turn = collections.namedtuple("Turn", "program unrar loop figures entries")
 
 
 def text_bytes(rnd, size):
@@ -38,42 +68,73 @@ def text_bytes(rnd, size):
     return "\n".join(lines).encode()[:size]
 
 
-def make_data(data):
+def write_file(path, *chunks):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        for chunk in chunks:
+            f.write(chunk)
+
+
+def make_release_like(data):
     rnd = random.Random(7)
-    os.makedirs(os.path.join(data, "game", "media"))
-    with open(os.path.join(data, "game", "media", "movie.bin"), "wb") as f:
-        for _ in range(120):
-            f.write(rnd.randbytes(1 << 20))
-    with open(os.path.join(data, "game", "media", "sounds.bin"), "wb") as f:
-        for _ in range(60):
-            f.write(rnd.randbytes(1 << 20))
-    with open(os.path.join(data, "game", "world.txt"), "wb") as f:
-        for _ in range(70):
-            f.write(text_bytes(rnd, 1 << 20))
+    media = os.path.join(data, "game", "media")
+    write_file(os.path.join(media, "movie.bin"), *(rnd.randbytes(1 << 20) for _ in range(120)))
+    write_file(os.path.join(media, "sounds.bin"), *(rnd.randbytes(1 << 20) for _ in range(60)))
+    write_file(os.path.join(data, "game", "world.txt"), *(text_bytes(rnd, 1 << 20) for _ in range(70)))
     for i in range(2000):
-        folder = os.path.join(data, "game", "files", f"set{i // 100:02d}")
-        os.makedirs(folder, exist_ok=True)
         size = rnd.randint(1_000, 250_000)
         body = rnd.randbytes(size) if i % 2 else text_bytes(rnd, size)
-        with open(os.path.join(folder, f"item{i:04d}.dat"), "wb") as f:
-            f.write(body)
+        write_file(os.path.join(data, "game", "files", f"set{i // 100:02d}", f"item{i:04d}.dat"), body)
+
+
+def make_small_files(data):
+    rnd = random.Random(11)
+    for i in range(20_000):
+        size = rnd.randint(500, 3_000)
+        body = rnd.randbytes(size) if i % 2 else text_bytes(rnd, size)
+        write_file(os.path.join(data, "game", "notes", f"set{i // 200:03d}", f"note{i:05d}.txt"), body)
+
+
+def forms_in(cache):
+    release_like = os.path.join(cache, "data")
+    small = os.path.join(cache, "small-data")
+    return [Form("one archive", os.path.join(cache, "one", "game.rar"), release_like,
+                 make_release_like, []),
+            Form("volumes", os.path.join(cache, "volumes", "game.part1.rar"), release_like,
+                 make_release_like, ["-v100m"]),
+            Form("many small files", os.path.join(cache, "small", "game.rar"), small,
+                 make_small_files, [])]
+
+
+def made_once(folder, make):
+    """Runs make(folder) unless the folder is there: it is made beside and
+    renamed into place when complete, so an interrupted run leaves nothing
+    that looks whole."""
+    if os.path.isdir(folder):
+        return
+    partial = folder + ".part"
+    shutil.rmtree(partial, ignore_errors=True)
+    make(partial)
+    os.rename(partial, folder)
 
 
 def prepare(cache):
-    """The data set and both archive forms, made once."""
-    data = os.path.join(cache, "data")
-    forms = {"one archive": os.path.join(cache, "one", "game.rar"),
-             "volumes": os.path.join(cache, "volumes", "game.part1.rar")}
-    if all(os.path.exists(p) for p in forms.values()):
-        return forms
-    shutil.rmtree(cache, ignore_errors=True)
-    print("making the data set and its archives (once)...", flush=True)
-    make_data(data)
-    for name, switches in (("one", []), ("volumes", ["-v100m"])):
-        os.makedirs(os.path.join(cache, name))
-        subprocess.run(["rar", "a", "-ma5", "-r", "-idq", "-y", *switches,
-                        os.path.join(cache, name, "game.rar"), "game"], cwd=data, check=True)
+    """Every form's data set and archive, made once."""
+    forms = forms_in(cache)
+    for form in forms:
+        if os.path.exists(form.archive):
+            continue
+        print(f"making the archive for {form.name} (once)...", flush=True)
+        made_once(form.data, form.make)
+        made_once(os.path.dirname(form.archive), lambda folder, form=form: archive_into(folder, form))
     return forms
+
+
+def archive_into(folder, form):
+    name = os.path.basename(form.archive).replace(".part1", "")
+    os.makedirs(folder)
+    subprocess.run(["rar", "a", "-ma5", "-r", "-idq", "-y", *form.switches, os.path.join(folder, name),
+                    "game"], cwd=form.data, check=True)
 
 
 def tree_size(root):
@@ -93,30 +154,65 @@ def fresh_target(work):
     return target
 
 
-def release_folder(cache, archive):
+def release_folder(cache, form):
     """A release folder holding the built program (and any runtime folder
-    beside it), install.ini and links to the archive's volumes."""
+    beside it), install.ini and links to the form's volumes."""
     release = os.path.join(cache, "release")
     shutil.rmtree(release, ignore_errors=True)
     demo = os.path.join(BUILD, "demo-release")
     shutil.copytree(demo, release, ignore=lambda d, names: [n for n in names if n.endswith(".rar")])
-    folder = os.path.dirname(archive)
+    folder = os.path.dirname(form.archive)
     for name in os.listdir(folder):
         os.symlink(os.path.join(folder, name), os.path.join(release, name))
     with open(os.path.join(release, "install.ini"), "w") as f:
-        f.write(f"[FLAGS]\nTITLEMAIN=Benchmark\nTITLESUB=release-like set\n"
-                f"SOURCE={os.path.basename(archive)}\n")
+        f.write(f"[FLAGS]\nTITLEMAIN=Benchmark\nTITLESUB={form.name}\n"
+                f"SOURCE={os.path.basename(form.archive)}\n")
     return release
 
 
-def run_program(screen, work, release, watch=False):
-    """One installation by real clicks; returns the probe's figures and the
-    program's peak resident memory in MB. With watch, the probe also follows
-    the writes to the destination (which costs the kernel an event per write,
-    so timed turns go without)."""
-    target = fresh_target(work)
-    proc = subprocess.Popen([os.path.join(release, "qvx-installer")], cwd=work, env=screen.env(),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+class Child:
+    """A child process whose peak anonymous memory is followed while it runs.
+
+    The kernel keeps a peak of the whole resident set only (VmHWM, which
+    counts the pages of mapped files too), none of RssAnon; so a thread reads
+    RssAnon from /proc/PID/status every 5 ms and keeps the largest. The child
+    is waited for without being reaped first, so the last reads still name
+    it."""
+
+    def __init__(self, command, **popen_args):
+        self.proc = subprocess.Popen(command, **popen_args)
+        self.anon_kb = 0
+        self.status_fd = os.open(f"/proc/{self.proc.pid}/status", os.O_RDONLY)
+        self.ended = threading.Event()
+        self.sampler = threading.Thread(target=self.sample, daemon=True)
+        self.sampler.start()
+
+    def sample(self):
+        while True:
+            for line in os.pread(self.status_fd, 8192, 0).split(b"\n"):
+                if line.startswith(b"RssAnon:"):
+                    self.anon_kb = max(self.anon_kb, int(line.split()[1]))
+            if self.ended.wait(ANON_PERIOD_S):
+                return
+
+    def wait(self):
+        """Waits for the end; returns the exit status and resource usage."""
+        os.waitid(os.P_PID, self.proc.pid, os.WEXITED | os.WNOWAIT)
+        self.ended.set()
+        self.sampler.join()
+        os.close(self.status_fd)
+        _, status, usage = os.wait4(self.proc.pid, 0)
+        self.proc.returncode = status
+        return status, usage
+
+    def result(self, seconds, usage, target):
+        return Run(seconds, usage.ru_maxrss / 1024, self.anon_kb / 1024,
+                   usage.ru_utime + usage.ru_stime, tree_size(target))
+
+
+def select_target_and_press_ok(screen, work, target, watch):
+    """From the main window to the click on "ok" in the folder selection
+    window; returns the probe's figures."""
     main = screen.wait_for_window("QVX-Installer v1.0")
     time.sleep(0.3)
     ox, oy = screen.geometry(main)[:2]
@@ -139,63 +235,168 @@ def run_program(screen, work, release, watch=False):
     screen.wait_for_window("Notify", gone=True)
     screen.move(ox + 250, oy + 200)
     screen.key("Escape")
-    _, status, usage = os.wait4(proc.pid, 0)
+    return figures
+
+
+def run_program(screen, work, release, watch=False):
+    """One installation by real clicks; returns the probe's figures and the
+    program's Run. With watch, the probe also follows the writes to the
+    destination (which costs the kernel an event per write, so timed turns go
+    without)."""
+    target = fresh_target(work)
+    child = Child([os.path.join(release, "qvx-installer")], cwd=work, env=screen.env(),
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    figures = select_target_and_press_ok(screen, work, target, watch)
+    status, usage = child.wait()
     if status != 0:
         raise RuntimeError(f"program ended with status {status}")
-    return figures, usage.ru_maxrss / 1024, cpu_seconds(usage), tree_size(target)
+    # The press on "ok" shows for 100 ms before the selection window closes
+    # and the installation begins.
+    after_press_s = (figures["done"] - figures["closed"]) / 1000
+    return figures, child.result(after_press_s, usage, target)
 
 
-def cpu_seconds(usage):
-    return usage.ru_utime + usage.ru_stime
-
-
-def run_unrar(work, archive):
+def run_command(work, command):
+    """One extraction by a command line into a fresh target (the command's
+    last argument); returns its Run and its output."""
     target = fresh_target(work)
     start = time.monotonic()
-    proc = subprocess.Popen(["unrar", "x", "-y", archive, target + "/"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
+    child = Child(command + [target + "/"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    status, usage = child.wait()
     elapsed = time.monotonic() - start
+    output = child.proc.stdout.read().decode()
+    child.proc.stdout.close()
     if status != 0:
-        raise RuntimeError(f"unrar ended with status {status}")
-    return elapsed, usage.ru_maxrss / 1024, cpu_seconds(usage), tree_size(target)
+        raise RuntimeError(f"{command[0]} ended with status {status}")
+    return child.result(elapsed, usage, target), output
 
 
-# One paired turn: times in s, ratios program / unrar (after_press: from the
-# end of the press on "ok"), the probe's figures, peak memory in MB, CPU in s.
-Turn = collections.namedtuple("Turn", "program_s unrar_s ratio after_press figures program_mb "
-                                      "unrar_mb program_cpu unrar_cpu")
+def run_loop(work, archive):
+    """The library loop; returns its Run and the number of entries it read."""
+    run, output = run_command(work, [LOOP, archive])
+    return run, int(output.split("=")[1])
+
+
+def paired_turn(screen, work, release, archive, number):
+    """The three sides on the same archive, in an order that turns round."""
+    order = SIDES[number % 3:] + SIDES[:number % 3]
+    results = {}
+    for side in order:
+        if side == "program":
+            results["figures"], results["program"] = run_program(screen, work, release)
+        elif side == "unrar":
+            results["unrar"] = run_command(work, ["unrar", "x", "-idq", "-y", archive])[0]
+        else:
+            results["loop"], results["entries"] = run_loop(work, archive)
+    turn = Turn(**results)
+    if not turn.program.tree == turn.unrar.tree == turn.loop.tree:
+        raise RuntimeError(f"extraction incomplete: {turn.program.tree}, {turn.unrar.tree}, "
+                           f"{turn.loop.tree}")
+    return turn
+
+
+def from_click_s(turn):
+    return turn.figures["done"] / 1000
+
+
+def window_cost_us(turn):
+    """What the window costs per entry: the program after the press beyond
+    the library loop, per entry read, in µs."""
+    return (turn.program.seconds - turn.loop.seconds) / turn.entries * 1e6
+
+
+TIME_COLUMNS = ("from click s", "after press s", "unrar s", "loop s", "after press/loop",
+                "after press/unrar", "from click/unrar")
+TURN_HEADER = ("turn  " + "  ".join(TIME_COLUMNS) + "  shown ms  max gap ms  repaints  "
+               "pointer med/max ms (n, missed)  resident MB p/u/l  anon MB p/u/l  CPU s p/u/l  load")
+
+
+def time_figures(turn):
+    """The figures under TIME_COLUMNS: the program's time from the click and
+    from the end of the press, unrar x's, the loop's, and their ratios."""
+    press, click = turn.program.seconds, from_click_s(turn)
+    return (click, press, turn.unrar.seconds, turn.loop.seconds, press / turn.loop.seconds,
+            press / turn.unrar.seconds, click / turn.unrar.seconds)
+
+
+def time_cells(figures):
+    return "  ".join(f"{value:{len(title)}.3f}" for value, title in zip(figures, TIME_COLUMNS))
+
+
+def pointer_cell(figures):
+    return (f"{figures['pointer_median']:.1f}/{figures['pointer_max']:.1f} "
+            f"({int(figures['pointer_n'])}, {int(figures['pointer_missed'])})")
 
 
 def print_turn(number, turn):
-    figures = turn.figures
-    print(f"{number:4d}  {turn.program_s:9.3f}  {turn.unrar_s:7.3f}  {turn.ratio:5.3f}  "
-          f"{turn.after_press:17.3f}  "
+    figures, sides = turn.figures, (turn.program, turn.unrar, turn.loop)
+    print(f"{number:4d}  {time_cells(time_figures(turn))}  "
           f"{figures['shown']:8.1f}  {figures['max_gap']:10.1f}  {int(figures['repaints']):8d}  "
-          f"{figures['pointer_median']:7.1f}/{figures['pointer_max']:.1f} "
-          f"({int(figures['pointer_n'])}, {int(figures['pointer_missed'])})  "
-          f"{turn.program_mb:10.1f}  {turn.unrar_mb:8.1f}  "
-          f"{turn.program_cpu:8.2f}/{turn.unrar_cpu:.2f}  {os.getloadavg()[0]:4.2f}", flush=True)
+          f"{pointer_cell(figures):>30}  "
+          f"{'/'.join(f'{s.resident_mb:.1f}' for s in sides):>17}  "
+          f"{'/'.join(f'{s.anon_mb:.1f}' for s in sides):>13}  "
+          f"{'/'.join(f'{s.cpu_s:.2f}' for s in sides):>11}  {os.getloadavg()[0]:4.2f}", flush=True)
 
 
-def paired_turn(screen, work, release, archive, turn):
-    """The program and "unrar x" on the same archive, in alternating order."""
-    results = {}
-    for who in (("program", "unrar") if turn % 2 == 0 else ("unrar", "program")):
-        if who == "program":
-            results[who] = run_program(screen, work, release)
-        else:
-            results[who] = run_unrar(work, archive)
-    figures, program_mb, program_cpu, program_tree = results["program"]
-    unrar_s, unrar_mb, unrar_cpu, unrar_tree = results["unrar"]
-    if program_tree != unrar_tree:
-        raise RuntimeError(f"installation incomplete: {program_tree} != {unrar_tree}")
-    program_s = figures["done"] / 1000
-    # The press on "ok" shows for 100 ms before the selection window closes
-    # and the installation begins.
-    after_press = (figures["done"] - figures["closed"]) / 1000 / unrar_s
-    return Turn(program_s, unrar_s, program_s / unrar_s, after_press, figures, program_mb,
-                unrar_mb, program_cpu, unrar_cpu)
+def median(values):
+    return statistics.median(list(values))
+
+
+def print_medians(rows):
+    medians = [median(column) for column in zip(*map(time_figures, rows))]
+    print(f"med.  {time_cells(medians)}  worst gap {max(r.figures['max_gap'] for r in rows):.1f} ms")
+
+
+def goal_line(what, figure, goal, unit):
+    """One goal beside its figure: a ratio to three places, ms and MB to one."""
+    places = 1 if unit else 3
+    print(f"  {what:<45} {figure:8.{places}f} {unit:<2}  at most {goal:7.{places}f} {unit:<2}  "
+          f"{'met' if figure <= goal else 'MISSED'}")
+
+
+def print_goals(rows, watched):
+    """Each goal beside its figure: medians of the turns for time, the worst
+    turn for the pointer and memory, the watched run for unshown entries."""
+    ratio = median(r.program.seconds / r.loop.seconds for r in rows)
+    pointer = max(r.figures["pointer_max"] for r in rows)
+    anon = max(r.program.anon_mb for r in rows)
+    anon_limit = max(r.unrar.anon_mb for r in rows) + ANON_MARGIN_GOAL_MB
+    print("goals:")
+    goal_line("program after press / library loop (median)", ratio, LOOP_RATIO_GOAL, "")
+    goal_line("new entry unshown (watched run)", watched["max_stale"], UNSHOWN_GOAL_MS, "ms")
+    goal_line("pointer to repaint (worst)", pointer, POINTER_GOAL_MS, "ms")
+    goal_line(f"peak anonymous memory (unrar x's + {ANON_MARGIN_GOAL_MB} MB)", anon, anon_limit, "MB")
+    print(f"window cost per entry: {median(map(window_cost_us, rows)):.1f} µs "
+          f"((program after press - library loop) / {rows[0].entries} entries, median)")
+
+
+def run_form(screen, cache, work, form, turns):
+    """The turns of one form, then one watched installation; prints their
+    figures and returns the turns."""
+    release = release_folder(cache, form)
+    rows = []
+    print(f"\n{form.name}: {os.path.basename(form.archive)}")
+    print(TURN_HEADER)
+    for number in range(turns):
+        rows.append(paired_turn(screen, work, release, form.archive, number))
+        print_turn(number, rows[-1])
+    print_medians(rows)
+    # One more installation, its writes followed: how long the library went
+    # without writing (nothing new to show) and how long a new entry went
+    # unshown, beside the longest repaint gap.
+    watched = run_program(screen, work, release, watch=True)[0]
+    print(f"watched run: longest repaint gap {watched['max_gap']:.1f} ms, library quiet "
+          f"for up to {watched['max_quiet']:.1f} ms, a new entry unshown for up to "
+          f"{watched['max_stale']:.1f} ms")
+    print_goals(rows, watched)
+    return rows
+
+
+def print_totals(every_turn):
+    ratios = [median(column) for column in zip(*map(time_figures, every_turn))][4:]
+    print(f"\ntime ratios (medians of {len(every_turn)} turns): program after its 100 ms press on "
+          f"\"ok\" / library loop {ratios[0]:.3f}, / unrar x {ratios[1]:.3f}; "
+          f"from the click / unrar x {ratios[2]:.3f}")
 
 
 def main():
@@ -207,36 +408,11 @@ def main():
     screen = harness.Screen()
     every_turn = []
     try:
-        for form, archive in forms.items():
-            release = release_folder(cache, archive)
-            rows = []
-            print(f"\n{form}: {os.path.basename(archive)}")
-            print("turn  program s  unrar s  ratio  ratio after press  shown ms  max gap ms  repaints  "
-                  "pointer med/max ms (n, missed)  program MB  unrar MB  CPU s program/unrar  load")
-            for number in range(turns):
-                rows.append(paired_turn(screen, work, release, archive, number))
-                print_turn(number, rows[-1])
-            every_turn += rows
-            med = lambda field: statistics.median(getattr(r, field) for r in rows)  # noqa: E731
-            print(f"median  {med('program_s'):7.3f}  {med('unrar_s'):7.3f}  {med('ratio'):5.3f}  "
-                  f"{med('after_press'):17.3f}   "
-                  f"worst gap {max(r.figures['max_gap'] for r in rows):.1f} ms, worst pointer "
-                  f"{max(r.figures['pointer_max'] for r in rows):.1f} ms, peak memory "
-                  f"{max(r.program_mb for r in rows):.1f} MB against "
-                  f"{max(r.unrar_mb for r in rows):.1f} MB")
-            # One more installation, its writes followed: how long the
-            # library went without writing (nothing new to show) and how long
-            # a new entry went unshown, beside the longest repaint gap.
-            watched = run_program(screen, work, release, watch=True)[0]
-            print(f"watched run: longest repaint gap {watched['max_gap']:.1f} ms, library quiet "
-                  f"for up to {watched['max_quiet']:.1f} ms, a new entry unshown for up to "
-                  f"{watched['max_stale']:.1f} ms")
+        for form in forms:
+            every_turn += run_form(screen, cache, work, form, turns)
     finally:
         screen.close()
-    print(f"\ntime ratio (program / unrar x, median of {len(every_turn)} pairs): "
-          f"{statistics.median(t.ratio for t in every_turn):.3f} from the click on \"ok\", "
-          f"{statistics.median(t.after_press for t in every_turn):.3f} from the end of its "
-          f"100 ms press")
+    print_totals(every_turn)
 
 
 if __name__ == "__main__":

@@ -34,6 +34,8 @@
 //   max_quiet  the longest time in which the library wrote nothing to the
 //              destination (the window has nothing new to show then: its
 //              bar moves when the library hands over a block, up to 4 MB)
+//   watch_overflows   times the kernel dropped events on the destination
+//              (its queue ran over): max_stale and max_quiet are then too low
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -46,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <poll.h>
@@ -203,11 +206,24 @@ struct WriteWatch {
     std::map<int, std::string> folders; // watch descriptor -> path
     std::vector<double> creations;      // one time per read of events naming a new entry
     std::vector<double> activity;       // one time per read of any events
+    int overflows = 0;                  // times the kernel's event queue ran over
 
     void Add(const std::string &folder) {
         const int wd = inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MODIFY);
         if (wd >= 0)
             folders[wd] = folder;
+    }
+    // Watches a folder that has just appeared. The library makes a whole
+    // chain of folders at once before an entry's file, so by the time a
+    // watch is in place its sub-folders and files may already be there: the
+    // sub-folders are watched too, and what they hold counts as new with the
+    // event that named the first folder.
+    void AddNew(const std::string &folder) {
+        Add(folder);
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.is_directory(error))
+                AddNew(entry.path().string());
     }
     void Start(const std::string &folder) {
         fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -222,8 +238,9 @@ struct WriteWatch {
             for (char *p = buffer; p < buffer + got;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(p);
                 created = created || (event->mask & IN_CREATE);
+                overflows += (event->mask & IN_Q_OVERFLOW) != 0;
                 if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR))
-                    Add(folders[event->wd] + "/" + event->name);
+                    AddNew(folders[event->wd] + "/" + event->name);
                 p += sizeof(inotify_event) + event->len;
             }
             if (created)
@@ -293,12 +310,12 @@ void PrintFigures(const Probe &probe, const WriteWatch &watch) {
             : *std::max_element(probe.pointerLatencies.begin(), probe.pointerLatencies.end());
     std::printf("closed=%.1f shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu "
                 "pointer_median=%.1f pointer_max=%.1f pointer_missed=%d max_stale=%.1f "
-                "max_quiet=%.1f\n",
+                "max_quiet=%.1f watch_overflows=%d\n",
                 probe.closedAt - probe.clickAt, probe.shownAt - probe.clickAt,
                 probe.titleChangedAt - probe.clickAt, counted, maxGap,
                 probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
                 probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.creations),
-                MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt));
+                MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt), watch.overflows);
 }
 
 // Handles the server's events until the progress window goes away, moving
