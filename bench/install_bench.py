@@ -277,7 +277,7 @@ def run_loop(work, archive):
     return run, int(output.split("=")[1])
 
 
-def paired_turn(screen, work, release, archive, number):
+def one_turn(screen, work, release, archive, number):
     """The three sides on the same archive, in an order that turns round."""
     order = SIDES[number % 3:] + SIDES[:number % 3]
     results = {}
@@ -378,7 +378,7 @@ def run_form(screen, cache, work, form, turns):
     print(f"\n{form.name}: {os.path.basename(form.archive)}")
     print(TURN_HEADER)
     for number in range(turns):
-        rows.append(paired_turn(screen, work, release, form.archive, number))
+        rows.append(one_turn(screen, work, release, form.archive, number))
         print_turn(number, rows[-1])
     print_medians(rows)
     # One more installation, its writes followed: how long the library went
@@ -388,6 +388,9 @@ def run_form(screen, cache, work, form, turns):
     print(f"watched run: longest repaint gap {watched['max_gap']:.1f} ms, library quiet "
           f"for up to {watched['max_quiet']:.1f} ms, a new entry unshown for up to "
           f"{watched['max_stale']:.1f} ms")
+    if watched["watch_overflows"]:
+        print(f"  (the kernel dropped events on the destination {int(watched['watch_overflows'])} "
+              f"times: both figures are too low)")
     print_goals(rows, watched)
     return rows
 
