@@ -7,7 +7,6 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
-#include "platform/ResidentPages.h"
 
 using namespace ui;
 
@@ -67,10 +66,6 @@ void ProgressWindow::OnActivate() {
         return;
     pendingRun = false;
     repaint();
-    // The library's dictionary comes on top of what the process holds: the
-    // code and constant data start-up ran through once go back to the file
-    // cache first (what the window still uses comes back at its next touch).
-    platform::ReleaseCleanFilePages();
     // Returns when the run has ended; the window stays live meanwhile.
     ProgressRelay relay(*this);
     relay.Run([this](extract::ProgressView &view) { extract::RunExtraction(view, *library); });
