@@ -1,9 +1,10 @@
 // Start-up: the toolkit's plugin path and window system, the application
-// object, its title, the six windows in their fixed order (the first is the
-// main window), then the event loop. The command line is not read; the exit
-// code is always 0.
+// object, its title, the character type the extraction needs, the six windows
+// in their fixed order (the first is the main window), then the event loop.
+// The command line is not read; the exit code is always 0.
 #include "PortableRuntime.h"
 #include "config/PathHelpers.h"
+#include "extract/ArchiveLibrary.h"
 #include "platform/Application.h"
 #include "ui/CreditsWindow.h"
 #include "ui/FolderSelectionWindow.h"
@@ -18,6 +19,9 @@ int main(int argc, char **argv) {
     app::ToolkitArguments arguments(argc, argv, programFolder);
     platform::Application application(arguments.argc(), arguments.argv());
     application.SetTitle("QVX-Installer v1.0");
+    // After the application object, which sets the locale from the
+    // environment; before any thread of ours runs.
+    extract::UseUtf8CharacterType();
     application.CreateWindow(mainWindow);
     application.CreateWindow(progressWindow);
     application.CreateWindow(folderSelectionWindow);

@@ -8,6 +8,7 @@
 // Each turn extracts into a fresh folder, each method in a child process of
 // its own so that its peak resident memory can be read from wait4().
 #include "config/InstallerState.h"
+#include "extract/ArchiveLibrary.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ProgressView.h"
 
@@ -129,10 +130,6 @@ class BareView : public extract::ProgressView {
     void SetTitle(const std::string &) override {}
     void SetEntryName(const std::string &) override {}
     void SetBarPosition(int) override {}
-    void PumpEvents() override {
-        clock.BeforePump();
-        clock.AfterPump();
-    }
     bool IsCancelRequested() override { return false; }
     void ShowError(const std::string &text) override {
         std::fprintf(stderr, "error: %s\n", text.c_str());
@@ -159,7 +156,6 @@ class BenchView : public extract::ProgressView {
     void SetBarPosition(int position) override {
         Delivered([&] { bar_.SetPosition(position); });
     }
-    void PumpEvents() override {}
     bool IsCancelRequested() override { return false; }
     void ShowError(const std::string &text) override {
         std::fprintf(stderr, "error: %s\n", text.c_str());
@@ -226,6 +222,7 @@ int RunOnce(bool withWindow, const std::string &archive, const std::string &dest
     char name[] = "qvx_bench_extract";
     char *argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    extract::UseUtf8CharacterType();
     BenchView view;
     return Extract(view, archive, destination, pipeOut);
 }
@@ -300,6 +297,9 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As the program at start-up; the child with a window sets it again
+    // after its application object.
+    extract::UseUtf8CharacterType();
     const fs::path cache = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/qvx-bench");
     const int turns = std::max(3, argc > 2 ? std::atoi(argv[2]) : 3);
     fs::create_directories(cache);

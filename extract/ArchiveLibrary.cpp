@@ -26,16 +26,7 @@ static_assert(sizeof(HeaderRecord::FileName) == sizeof(RARHeaderDataEx::FileName
 
 namespace {
 
-// The library turns the names it stores as Unicode into bytes with the C
-// library's multibyte functions, and the destination path back again. Entry
-// names must reach the disk as UTF-8 whatever locale the program started in.
-void UseUtf8CharacterType() {
-    if (strcasecmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 ArchiveHandle Open(OpenRecord &record) {
-    UseUtf8CharacterType();
     RAROpenArchiveData data{};
     data.ArcName = record.ArchiveName;
     data.OpenMode = record.Mode;
@@ -72,6 +63,14 @@ int Close(ArchiveHandle handle) {
 }
 
 } // namespace
+
+// The library turns the names it stores as Unicode into bytes with the C
+// library's multibyte functions, and the destination path back again. Entry
+// names must reach the disk as UTF-8 whatever locale the program started in.
+void UseUtf8CharacterType() {
+    if (strcasecmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
 const ArchiveLibrary &UnrarLibrary() {
     static const ArchiveLibrary library{Open,       SetChangeVolProc, SetProcessDataProc,

@@ -76,10 +76,15 @@ struct ArchiveLibrary {
     int (*Close)(ArchiveHandle handle);
 };
 
-// The table bound to the real library. Its Open first makes sure the C
-// library's character type is UTF-8, because the library converts entry
-// names with it: under "C" or "POSIX" a non-ASCII name would be cut short on
-// disk and on screen. The change stays for the rest of the process.
+// The table bound to the real library.
 const ArchiveLibrary &UnrarLibrary();
+
+// Makes the C library's character type UTF-8 unless it already is. The
+// library converts entry names with it: under "C" or "POSIX" a non-ASCII name
+// would be cut short on disk and on screen. Every program that extracts calls
+// this once at start-up, on its main thread, before any run (and after the
+// toolkit's application object, whose construction sets the locale from the
+// environment).
+void UseUtf8CharacterType();
 
 } // namespace extract

@@ -55,8 +55,6 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
     RunState.EntrySize = EntrySizeOf(header);
     while (headerResult == 0) {
         view.SetEntryName(config::FileNamePart(EntryPathOf(header)));
-        // Paints the new name and takes in an abort before the entry starts.
-        view.PumpEvents();
         const int result =
             library.ProcessFile(handle, OperationExtract, destination.data(), nullptr);
         if (result != 0 && EntryFailureEndsLoop(result, dataLessFailureSaid))

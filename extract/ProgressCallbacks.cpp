@@ -21,8 +21,6 @@ int OnProcessData(unsigned char *, int size) {
         RunState.PercentDone += size;
     }
     RunState.View->SetBarPosition(BarPosition(RunState.PercentDone));
-    RunState.View->PumpEvents();
-    // Read after the pump, so an abort the pump has just delivered stops this block.
     return RunState.View->IsCancelRequested() ? 0 : 1;
 }
 

@@ -10,8 +10,8 @@ namespace extract {
 // the block's share of RunState.EntrySize to RunState.PercentDone (a size of 0
 // or less is added as it is, unscaled; data for an entry of size 0 adds
 // nothing), moves the bar to PercentDone rounded to the nearest integer (ties
-// to even), pumps events, then answers 0 (stop) when an abort has been
-// requested, else 1. Allocates nothing: it runs once per block.
+// to even), then answers 0 (stop) when an abort has been requested, else 1.
+// Allocates nothing: it runs once per block.
 int OnProcessData(unsigned char *block, int size);
 
 // Called when the archive continues in another volume. VolumeAsk (0): the

@@ -3,6 +3,8 @@
 #include "platform/Application.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <exception>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
@@ -11,67 +13,79 @@
 namespace ui {
 
 namespace {
+
 constexpr int WorkerNice = 5;
+
+// A quit stops the run at its next data block, as an abort would; the worker
+// sees it the moment the interface thread has taken it in.
+bool Quitting() {
+    const platform::Application *app = platform::Application::Instance();
+    return app != nullptr && app->Terminated();
 }
 
-ProgressRelay::ProgressRelay(extract::ProgressView &window)
-    : window_(window), pacing_([this] { Deliver(); }) {}
+template <typename T, typename Show>
+void ShowIfChanged(const std::optional<T> &latest, std::optional<T> &shown, Show show) {
+    if (!latest || latest == shown)
+        return;
+    show(*latest);
+    shown = latest;
+}
+
+} // namespace
+
+ProgressRelay::ProgressRelay(extract::ProgressView &window) : window_(window) {}
 
 void ProgressRelay::Run(const std::function<void(extract::ProgressView &)> &run) {
     {
         std::lock_guard lock(mutex_);
-        calls_.clear();
+        latest_ = {};
+        started_ = false;
         finished_ = false;
-        pumped_ = false;
-        failure_ = nullptr;
     }
-    std::thread worker([this, &run] {
-        pthread_setname_np(pthread_self(), WorkerThreadName);
-        // The library's decompression (and the helper threads it starts from
-        // here, which inherit this) yields to the window and the X server
-        // when they need a processor, so the pointer and the repaints are
-        // answered at once; it still takes every processor left idle.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
-        std::exception_ptr failure;
-        try {
-            run(*this);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard lock(mutex_);
-        failure_ = failure;
-        finished_ = true;
-        answered_.notify_all();
-        // Wakes the interface thread's loop below.
-        QMetaObject::invokeMethod(
-            &context_, [] {}, Qt::QueuedConnection);
-    });
-    WaitForTheStart();
-    while (!Finished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.join();
-    // The last calls ("Done!" among them) show now, not a frame later.
-    Deliver();
-    if (failure_)
-        std::rethrow_exception(failure_);
-}
-
-void ProgressRelay::WaitForTheStart() {
+    shown_ = {};
+    std::exception_ptr failure;
     {
-        std::unique_lock lock(mutex_);
-        answered_.wait(lock, [this] {
-            return finished_ || (!calls_.empty() && (calls_.back().kind == Call::FirstPump ||
-                                                     calls_.back().kind == Call::Error));
+        // Joined when this block is left, also by a failure on this thread;
+        // a stop requested then ends the run's waits and stops it at its next
+        // data block.
+        std::jthread worker([&](std::stop_token stop) {
+            pthread_setname_np(pthread_self(), WorkerThreadName);
+            // The library's decompression (and the helper threads it starts
+            // from here, which inherit this) yields to the window and the X
+            // server when they need a processor, so the pointer and the
+            // repaints are answered at once; it still takes every processor
+            // left idle.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
+            stop_ = stop;
+            try {
+                run(*this);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            changed_.notify_all();
+            // Wakes the interface thread's loop below.
+            QMetaObject::invokeMethod(
+                &context_, [] {}, Qt::QueuedConnection);
         });
+        // The start: no events are handled here until the run has named its
+        // first entry, asked for a box or ended.
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return question_ || finished_; });
+        }
+        AnswerPending();
+        QTimer frames;
+        frames.callOnTimeout([this] { platform::Guard([this] { ShowLatest(); }); });
+        frames.start(FrameMilliseconds);
+        while (!Finished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    Deliver();
-}
-
-// A quit stops the run at its next data block, as an abort would; the worker
-// sees it the moment it is taken in.
-bool ProgressRelay::Quitting() {
-    const platform::Application *app = platform::Application::Instance();
-    return app != nullptr && app->Terminated();
+    // The last state ("Done!" among it) shows now, not a frame later.
+    ShowLatest();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool ProgressRelay::Finished() {
@@ -80,141 +94,82 @@ bool ProgressRelay::Finished() {
 }
 
 void ProgressRelay::SetTitle(const std::string &text) {
-    std::unique_lock lock(mutex_);
-    Queue({Call::Title, text}, lock);
+    std::lock_guard lock(mutex_);
+    latest_.title = text;
 }
 
 void ProgressRelay::SetEntryName(const std::string &text) {
-    std::unique_lock lock(mutex_);
-    Queue({Call::EntryName, text}, lock);
+    {
+        std::lock_guard lock(mutex_);
+        latest_.entryName = text;
+        if (started_)
+            return;
+        started_ = true;
+    }
+    Ask([this] {
+        ShowLatest();
+        QCoreApplication::processEvents();
+    });
 }
 
 void ProgressRelay::SetBarPosition(int position) {
-    std::unique_lock lock(mutex_);
-    if (!calls_.empty() && calls_.back().kind == Call::Bar) {
-        calls_.back().position = position;
-        return;
-    }
-    Queue({Call::Bar, {}, position}, lock);
+    std::lock_guard lock(mutex_);
+    latest_.barPosition = position;
 }
 
 bool ProgressRelay::IsCancelRequested() {
-    return Quitting() || window_.IsCancelRequested();
+    return stop_.stop_requested() || Quitting() || window_.IsCancelRequested();
 }
 
 void ProgressRelay::ShowError(const std::string &text) {
-    WaitForAnswer({Call::Error, text});
-}
-
-void ProgressRelay::PumpEvents() {
-    {
-        std::lock_guard lock(mutex_);
-        if (pumped_)
-            return;
-        pumped_ = true;
-    }
-    WaitForAnswer({Call::FirstPump, {}, 0});
-}
-
-// Queues a call and blocks the worker until the interface thread has
-// answered it.
-void ProgressRelay::WaitForAnswer(Call call) {
-    std::unique_lock lock(mutex_);
-    Queue(std::move(call), lock);
-    const std::uint64_t ticket = ++waitingCalls_;
-    answered_.notify_all(); // the start may be waiting for this call
-    answered_.wait(lock, [&] { return answeredCalls_ >= ticket; });
-}
-
-void ProgressRelay::Answer() {
-    {
-        std::lock_guard lock(mutex_);
-        ++answeredCalls_;
-    }
-    answered_.notify_all();
-}
-
-// One posted wake-up per delivery: calls queued until the interface thread
-// takes the batch ride along, so a run with thousands of blocks a second
-// wakes that thread once a frame, not once a block.
-void ProgressRelay::Queue(Call call, std::unique_lock<std::mutex> &) {
-    calls_.push_back(std::move(call));
-    if (posted_)
-        return;
-    posted_ = true;
-    QMetaObject::invokeMethod(
-        &context_, [this] { pacing_.Request(); }, Qt::QueuedConnection);
-}
-
-// Hands the calls queued so far to the window, in order. Calls the worker
-// queues meanwhile wait for the next frame, so a fast run cannot keep the
-// interface thread here. An error box's own event loop may try to deliver
-// again, and calls the worker makes after the box or the first pump was
-// answered wait in the queue: they go at the next frame.
-void ProgressRelay::Deliver() {
-    if (delivering_) {
-        deliverAgain_ = true;
-        return;
-    }
-    delivering_ = true;
-    deliverAgain_ = false;
-    std::deque<Call> batch;
-    {
-        std::lock_guard lock(mutex_);
-        batch.swap(calls_);
-        posted_ = false;
-    }
-    ApplyLatest(batch);
-    delivering_ = false;
-    if (deliverAgain_)
-        pacing_.Request();
-}
-
-// Nothing paints while a batch is applied, so a title, entry name or bar
-// position overtaken by a later one of its kind before the next box or first
-// pump would never reach the screen: only the latest of each is applied. A
-// batch of a thousand small entries costs one caption fit, not a thousand.
-void ProgressRelay::ApplyLatest(const std::deque<Call> &batch) {
-    const Call *latest[3] = {nullptr, nullptr, nullptr}; // Title, EntryName, Bar
-    const auto applyPending = [&] {
-        for (const Call *&call : latest) {
-            if (call != nullptr)
-                Apply(*call);
-            call = nullptr;
-        }
-    };
-    for (const Call &call : batch) {
-        if (call.kind == Call::Error || call.kind == Call::FirstPump) {
-            applyPending();
-            Apply(call);
-        } else {
-            latest[call.kind] = &call;
-        }
-    }
-    applyPending();
-}
-
-void ProgressRelay::Apply(const Call &call) {
-    switch (call.kind) {
-    case Call::Title:
-        platform::Guard([&] { window_.SetTitle(call.text); });
-        break;
-    case Call::EntryName:
-        platform::Guard([&] { window_.SetEntryName(call.text); });
-        break;
-    case Call::Bar:
-        platform::Guard([&] { window_.SetBarPosition(call.position); });
-        break;
-    case Call::Error:
+    Ask([this, text] {
+        ShowLatest();
         if (!Quitting())
-            platform::Guard([&] { window_.ShowError(call.text); });
-        Answer();
-        break;
-    case Call::FirstPump:
-        QCoreApplication::processEvents();
-        Answer();
-        break;
+            window_.ShowError(text);
+    });
+}
+
+// Worker: hands the question to the interface thread and waits until it has
+// been answered, or the run is being stopped.
+void ProgressRelay::Ask(std::function<void()> question) {
+    std::unique_lock lock(mutex_);
+    question_ = std::move(question);
+    answered_ = false;
+    changed_.notify_all(); // the start may be waiting for this
+    QMetaObject::invokeMethod(
+        &context_, [this] { AnswerPending(); }, Qt::QueuedConnection);
+    changed_.wait(lock, stop_, [this] { return answered_; });
+    question_ = nullptr; // not taken: the run is being stopped
+}
+
+// Interface thread: answers the worker's question, if one is waiting.
+void ProgressRelay::AnswerPending() {
+    std::function<void()> question;
+    {
+        std::lock_guard lock(mutex_);
+        question.swap(question_);
     }
+    if (!question)
+        return;
+    platform::Guard(question);
+    std::lock_guard lock(mutex_);
+    answered_ = true;
+    changed_.notify_all();
+}
+
+// Interface thread: gives the window what changed since the last frame, all
+// of one snapshot before anything paints.
+void ProgressRelay::ShowLatest() {
+    Snapshot latest;
+    {
+        std::lock_guard lock(mutex_);
+        latest = latest_;
+    }
+    ShowIfChanged(latest.title, shown_.title, [this](auto &text) { window_.SetTitle(text); });
+    ShowIfChanged(latest.entryName, shown_.entryName,
+                  [this](auto &text) { window_.SetEntryName(text); });
+    ShowIfChanged(latest.barPosition, shown_.barPosition,
+                  [this](int position) { window_.SetBarPosition(position); });
 }
 
 } // namespace ui

@@ -120,9 +120,6 @@ void ProgressWindow::SetEntryName(const std::string &text) {
 void ProgressWindow::SetBarPosition(int position) {
     entryProgressBar->SetPosition(position);
 }
-void ProgressWindow::PumpEvents() {
-    platform::Application::Instance()->ProcessMessages();
-}
 bool ProgressWindow::IsCancelRequested() {
     return abortFlagButton->flag != 0;
 }

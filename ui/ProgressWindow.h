@@ -58,7 +58,6 @@ class ProgressWindow : public platform::Window, public extract::ProgressView {
     void SetTitle(const std::string &text) override;
     void SetEntryName(const std::string &text) override;
     void SetBarPosition(int position) override;
-    void PumpEvents() override;
     bool IsCancelRequested() override;
     void ShowError(const std::string &text) override;
 

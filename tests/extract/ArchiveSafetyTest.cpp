@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -112,7 +111,6 @@ TEST(ExtractSafety, NoEntryIsWrittenOutsideTheDestination) {
         RecordingView view;
 
         RunExtraction(view);
-        std::setlocale(LC_ALL, "C");
 
         EXPECT_EQ(OutsideDestination(temp), before);
         EXPECT_TRUE(fs::is_empty(temp / "outside"));

@@ -3,6 +3,7 @@
 #include "RarFixtures.h"
 #include "RecordingView.h"
 #include "config/InstallerState.h"
+#include "extract/ArchiveLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,6 @@ class RealArchive : public ::testing::Test {
         // The folder the window hands over carries no trailing separator.
         config::InstallerState.DestinationFolder = temp / "dest";
     }
-    // The run leaves the character type at UTF-8; start every test from "C",
-    // where a test program begins.
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-
     // Archives everything in src as archive (a path below the temp folder)
     // and points the run at it.
     void MakeArchive(const std::string &archive, const std::string &options,
@@ -49,7 +46,16 @@ class RealArchive : public ::testing::Test {
     RecordingView view;
 };
 
-class StartingLocale : public RealArchive, public ::testing::WithParamInterface<const char *> {};
+// The program starts in some locale, then makes the character type UTF-8 at
+// start-up; the run itself leaves the locale alone.
+class StartingLocale : public RealArchive, public ::testing::WithParamInterface<const char *> {
+  protected:
+    // Back to the test program's own start-up state.
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+        UseUtf8CharacterType();
+    }
+};
 
 // "" is whatever the environment says, as the program's toolkit sets it at
 // start-up; ctest runs this with LC_ALL=C.
@@ -65,9 +71,12 @@ TEST_P(StartingLocale, EveryEntryLandsWithItsBytesAndName) {
     fs::create_directories(temp / "src/emptydir");
     MakeArchive("data.rar", "-r");
     ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr);
+    UseUtf8CharacterType();
+    const std::string characterType = std::setlocale(LC_CTYPE, nullptr);
 
     RunExtraction(view);
 
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), characterType);
     EXPECT_EQ(ReadTree(temp / "dest"), ReadTree(temp / "src"));
     EXPECT_EQ(view.Titles, (std::vector<std::string>{"Installing - (data.rar)", "Done!"}));
     EXPECT_TRUE(view.Errors.empty());
@@ -186,13 +195,12 @@ TEST_F(RealArchive, AbortStopsTheEntryAtTheNextBlock) {
     WriteFile(temp / "src/huge.bin", RandomBytes(20'000'000, 6));
     WriteFile(temp / "src/z.txt", "after\n");
     MakeArchive("data.rar", "-m0");
-    view.CancelOnPump = 3; // the entry's own pump, then one per block
+    view.CancelOnFlagRead = 2; // one read per block
 
     RunExtraction(view);
 
     EXPECT_EQ(view.Log, (std::vector<std::string>{"title: Installing - (data.rar)",
                                                   "entry: huge.bin", "title: Done!"}));
-    EXPECT_EQ(view.Pumps, 3);
     ASSERT_EQ(view.BarPositions.size(), 2u);
     EXPECT_LT(view.BarPositions.back(), 100); // the bar keeps where the entry got to
     EXPECT_FALSE(fs::exists(temp / "dest/z.txt"));

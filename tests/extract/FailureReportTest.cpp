@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -35,7 +34,6 @@ class Failures : public ::testing::Test {
         fs::create_directories(temp / "dest");
         config::InstallerState.DestinationFolder = temp / "dest";
     }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
 
     // Adds files of src to the archive (rar appends to an existing one) and
     // points the run at it.

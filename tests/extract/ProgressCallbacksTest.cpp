@@ -53,15 +53,14 @@ TEST(ExtractProgress, BlocksMoveTheBarByTheirShareOfTheEntry) {
         EXPECT_EQ(view.BarPositions, row.expectedBars);
         EXPECT_DOUBLE_EQ(RunState.PercentDone, row.expectedPercent);
         EXPECT_EQ(results, std::vector<int>(row.blocks.size(), row.cancelRequested ? 0 : 1));
-        EXPECT_EQ(view.Pumps, static_cast<int>(row.blocks.size()));
         EXPECT_EQ(view.FlagReads, static_cast<int>(row.blocks.size()));
         EXPECT_TRUE(view.Log.empty());
     }
 }
 
-TEST(ExtractProgress, AbortDeliveredByThePumpStopsThatSameBlock) {
+TEST(ExtractProgress, AbortSeenAtABlockStopsThatSameBlock) {
     RecordingView view;
-    view.CancelOnPump = 2;
+    view.CancelOnFlagRead = 2;
     RunState = {&view, 0.0, 1000, {}};
     EXPECT_EQ(OnProcessData(nullptr, 100), 1);
     EXPECT_EQ(OnProcessData(nullptr, 100), 0);
@@ -102,7 +101,6 @@ TEST(ExtractProgress, VolumeNoticesNameTheVolumeAndRequestsStop) {
         EXPECT_EQ(view.Log, row.expectedLog);
         // The volume opened last is the one the run checks for a cut end.
         EXPECT_EQ(RunState.VolumePath, row.mode == 0 ? "/rel/data.rar" : row.name);
-        EXPECT_EQ(view.Pumps, 0);
         EXPECT_EQ(view.FlagReads, 0);
     }
 }

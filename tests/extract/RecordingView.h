@@ -1,6 +1,6 @@
 #pragma once
-// A ProgressView that records every call, and can raise the abort flag on a
-// chosen pump the way the progress window's abort handler would.
+// A ProgressView that records every call, and can raise the abort flag at a
+// chosen read, as a user pressing abort while the library works would.
 #include "extract/ProgressView.h"
 
 #include <string>
@@ -17,10 +17,9 @@ class RecordingView : public ProgressView {
     std::vector<std::string> EntryNames;
     std::vector<std::string> Errors;
     std::vector<int> BarPositions;
-    int Pumps = 0;
     int FlagReads = 0;
     bool CancelRequested = false;
-    int CancelOnPump = 0; // raise the flag during this pump (1 = the first); 0 = never
+    int CancelOnFlagRead = 0; // raise the flag at this read (1 = the first); 0 = never
 
     void SetTitle(const std::string &text) override {
         Titles.push_back(text);
@@ -31,12 +30,9 @@ class RecordingView : public ProgressView {
         Log.push_back("entry: " + text);
     }
     void SetBarPosition(int position) override { BarPositions.push_back(position); }
-    void PumpEvents() override {
-        if (++Pumps == CancelOnPump)
-            CancelRequested = true;
-    }
     bool IsCancelRequested() override {
-        ++FlagReads;
+        if (++FlagReads == CancelOnFlagRead)
+            CancelRequested = true;
         return CancelRequested;
     }
     void ShowError(const std::string &text) override {

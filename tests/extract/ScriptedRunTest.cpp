@@ -120,7 +120,6 @@ TEST_F(ScriptedRun, MakesTheLibraryCallsInOrderWithTheRunsArguments) {
                                         "entry: docs", "title: Done!"}));
     // The entry's blocks, then a reset after each following header read.
     EXPECT_EQ(view.BarPositions, (std::vector<int>{25, 50, 100, 0, 0}));
-    EXPECT_EQ(view.Pumps, 2 + 3);
     EXPECT_EQ(RunState.PercentDone, 0.0);
 }
 
@@ -294,12 +293,11 @@ TEST_F(ScriptedRun, ShowsTheFileNameOfTheStoredPath) {
 
 TEST_F(ScriptedRun, AbortStopsTheEntryAtTheNextBlockWithoutMessage) {
     script.entries = {{"big.bin", 400, 0, 0, {100, 100, 100, 100}}, {"after.bin", 10, 0, 0}};
-    view.CancelOnPump = 3; // pump 1 is the entry's own, then one per block
+    view.CancelOnFlagRead = 2; // one read per block
     Run();
     EXPECT_EQ(view.Log, (std::vector<std::string>{"title: Installing - (data.rar)",
                                                   "entry: big.bin", "title: Done!"}));
     EXPECT_EQ(view.BarPositions, (std::vector<int>{25, 50}));
-    EXPECT_EQ(view.Pumps, 3);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -40,7 +39,6 @@ std::string NameTheLibraryAsksFor(const std::string &path) {
     config::InstallerState.ArchivePath = path;
     RecordingView view;
     RunExtraction(view);
-    std::setlocale(LC_ALL, "C");
     const std::string prefix = "Can't find file ";
     for (const std::string &error : view.Errors)
         if (error.rfind(prefix, 0) == 0 && error.size() > prefix.size() + Stopped.size())
@@ -116,7 +114,6 @@ class VolumeSet : public ::testing::Test {
         fs::create_directories(temp / "dest");
         config::InstallerState.DestinationFolder = temp / "dest";
     }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
     std::string Part(int n) { return temp / ("set.part" + std::to_string(n) + ".rar"); }
     void MakePipe(const std::string &path) {
         fs::remove(path);

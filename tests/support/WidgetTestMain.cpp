@@ -1,6 +1,8 @@
 // Main of every widget test: real widgets on the offscreen platform, one
-// application object for the whole executable, and a check after each test
-// that no window was left open.
+// application object for the whole executable, the character type UTF-8 as at
+// the program's start-up, and a check after each test that no window was left
+// open.
+#include "extract/ArchiveLibrary.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 
@@ -30,6 +32,7 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     platform::Application application(argc, argv);
     application.SetTitle("QVX-Installer v1.0");
+    extract::UseUtf8CharacterType();
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoWindowLeftOpen);
     return RUN_ALL_TESTS();
 }

@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, InstallResetsBarAndAbortFlagThenShowsCreditsWhateverTheOu
     QTimer::singleShot(20, [&] {
         InstallerState.ChosenFolder = target;
         folderSelectionWindow->Close();
-        // Fires in the run's first event pump.
+        // Fires at the run's start.
         QTimer::singleShot(0, [&] {
             barAtRun = progressWindow->entryProgressBar->Position();
             abortAtRun = progressWindow->IsCancelRequested();

@@ -98,7 +98,7 @@ TEST_F(ProgressWindowTest, AbortDuringTheRunStopsItAndClosesAtTheNextTick) {
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
         fs::remove_all(destination.Path() / "a.txt");
-        // Fires in the run's first event pump, before the first entry starts.
+        // Fires at the run's start, before the first entry is written.
         QTimer::singleShot(0, [&] { way.abort(); });
         const std::vector<Tick> ticks = Show();
         EXPECT_TRUE(progressWindow->IsCancelRequested());
