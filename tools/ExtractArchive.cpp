@@ -11,6 +11,7 @@
 // TOTAL_BYTES); every message the run would show in a box goes to standard
 // error. Exit code 0 only when the run ended normally and showed no message.
 #include "config/InstallerState.h"
+#include "extract/ArchiveLibrary.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ProgressView.h"
 #include "extract/RunState.h"
@@ -60,7 +61,6 @@ class ConsoleProgress : public extract::ProgressView {
         Report();
     }
 
-    void PumpEvents() override {}
     bool IsCancelRequested() override { return false; }
 
     void ShowError(const std::string &text) override {
@@ -104,6 +104,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s ARCHIVE DESTINATION [TOTAL_BYTES]\n", argv[0]);
         return 2;
     }
+    // As the installer does at start-up: entry names reach the disk as UTF-8
+    // whatever locale this was started in.
+    extract::UseUtf8CharacterType();
     const std::uint64_t totalBytes = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 0;
     config::InstallerState.ArchivePath = argv[1];
     config::InstallerState.DestinationFolder = argv[2];
