@@ -195,7 +195,8 @@ void Window::closeEvent(QCloseEvent *event) {
 
 void Window::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
-    Guard([this] { OnPointerOverBackground(); });
+    if (onPointerMove_)
+        Guard(onPointerMove_);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // key preview, the window-wide handlers and classic modal showing.
 #include <QColor>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -70,7 +71,10 @@ class Window : public QWidget {
     virtual void OnShow() {}
     virtual void OnActivate() {}
     virtual bool OnKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
-    virtual void OnPointerOverBackground() {}
+
+    // A pointer movement over the window's own surface, where no element
+    // lies, runs the handler.
+    void OnPointerMove(std::function<void()> handler) { onPointerMove_ = std::move(handler); }
 
     // Bookkeeping for the application object.
     void SetIsMainWindow(bool isMain);
@@ -94,6 +98,7 @@ class Window : public QWidget {
     bool isMainWindow_ = false;
     int modalResult_ = mrNone;
     QColor background_; // invalid: the platform's face colour
+    std::function<void()> onPointerMove_;
 };
 
 } // namespace platform

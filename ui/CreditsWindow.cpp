@@ -19,30 +19,14 @@ CreditsWindow::CreditsWindow() {
     designCreditLabel = MakeCaption(this, 12, 32, "gfx/design: vantrel", Qt::white);
     codeCreditLabel = MakeCaption(this, 12, 47, "code: quipso / vantrel", Qt::white);
     thanksLabel = MakeCaption(this, 12, 72, "big thnx to quipso.. you rule man !!", Qt::white);
-    okieButton = MakeLabelButton(this, 278, 84, 24, 15, "okie");
+    okieButton = new LabelButton(this, {278, 84, 24, 15}, "okie", [this] { Close(); });
     okieButton->SetRightAligned(true);
-
-    panelPicture->OnPointerMove([this] { OnPointerOverPanelOrCaptions(); });
-    for (platform::Label *caption : {titleLabel, designCreditLabel, codeCreditLabel, thanksLabel})
-        caption->OnPointerMove([this] { OnPointerOverPanelOrCaptions(); });
-    okieButton->OnPointerMove([this] { OnPointerOverOkie(); });
-    okieButton->OnPress([this] { OnOkiePressed(); });
+    ResetLabelButtonsOn(
+        {panelPicture, titleLabel, designCreditLabel, codeCreditLabel, thanksLabel});
 }
 
 bool CreditsWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Escape)
         Close();
     return false;
-}
-
-void CreditsWindow::OnOkiePressed() {
-    PressFeedback(okieButton);
-    Close();
-}
-
-void CreditsWindow::OnPointerOverOkie() {
-    okieButton->SetColour(HoverColour);
-}
-void CreditsWindow::OnPointerOverPanelOrCaptions() {
-    okieButton->SetColour(IdleColour);
 }

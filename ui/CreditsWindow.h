@@ -1,5 +1,6 @@
 #pragma once
 // The credits window, shown after every installation; "okie" or Escape close it.
+#include "LabelButton.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
 #include "platform/Window.h"
@@ -13,12 +14,9 @@ class CreditsWindow : public platform::Window {
     platform::Label *designCreditLabel;
     platform::Label *codeCreditLabel;
     platform::Label *thanksLabel;
-    platform::Label *okieButton;
+    ui::LabelButton *okieButton;
 
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void OnOkiePressed();
-    void OnPointerOverOkie();
-    void OnPointerOverPanelOrCaptions();
 };
 
 extern CreditsWindow *creditsWindow;

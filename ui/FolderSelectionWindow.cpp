@@ -1,10 +1,10 @@
 #include "FolderSelectionWindow.h"
 
 #include "Artwork.h"
-#include "LabelButton.h"
-#include "MainWindow.h"
 #include "NewFolderWindow.h"
+#include "WindowPlacement.h"
 #include "config/InstallerState.h"
+#include "config/PathHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemServices.h"
 #include "platform/Text.h"
@@ -23,14 +23,15 @@ FolderSelectionWindow::FolderSelectionWindow() {
 
     // Created bottom to top: later widgets lie over earlier ones.
     titleStrip = new platform::Shape(this, QRect(1, 1, 325, 25), Qt::white, Qt::black);
-    okPlate = MakePlate(this, 3, 274);
-    makeDirPlate = MakePlate(this, 77, 274);
-    cancelPlate = MakePlate(this, 254, 274);
     titleLabel = MakeCaption(this, 8, 6, "Select directory..", Qt::black);
     titleLabel->SetFixedBox(96, 15);
-    cancelButton = MakeLabelButton(this, 270, 277, 38, 15, "cancel");
-    okButton = MakeLabelButton(this, 31, 277, 14, 15, "ok");
-    makeDirButton = MakeLabelButton(this, 89, 277, 47, 15, "makedir");
+    cancelButton = new LabelButton(this, {270, 277, 38, 15}, "cancel", [this] { Close(); });
+    cancelButton->StandOnPlate({254, 274});
+    okButton = new LabelButton(this, {31, 277, 14, 15}, "ok", [this] { OnOkPressed(); });
+    okButton->StandOnPlate({3, 274});
+    makeDirButton =
+        new LabelButton(this, {89, 277, 47, 15}, "makedir", [this] { OnMakeDirPressed(); });
+    makeDirButton->StandOnPlate({77, 274});
     driveBox = new platform::DriveBox(this);
     driveBox->setGeometry(16, 40, 293, 19);
     folderList = new platform::FolderList(this);
@@ -40,16 +41,8 @@ FolderSelectionWindow::FolderSelectionWindow() {
     driveBox->SetDirList(folderList);
     setTabOrder(driveBox, folderList);
 
-    for (platform::Picture *plate : {cancelPlate, makeDirPlate, okPlate})
-        plate->OnPointerMove([this] { OnPointerOverPlates(); });
-    platform::OnPointerMove(folderList, [this] { OnPointerOverFolderList(); });
+    ResetLabelButtonsOn({this, folderList});
     platform::OnPointerMove(driveBox, {});
-    okButton->OnPointerMove([this] { OnPointerOverOk(); });
-    cancelButton->OnPointerMove([this] { OnPointerOverCancel(); });
-    makeDirButton->OnPointerMove([this] { OnPointerOverMakeDir(); });
-    okButton->OnPress([this] { OnOkPressed(); });
-    cancelButton->OnPress([this] { OnCancelPressed(); });
-    makeDirButton->OnPress([this] { OnMakeDirPressed(); });
 }
 
 void FolderSelectionWindow::OnShow() {
@@ -68,38 +61,8 @@ bool FolderSelectionWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     return true;
 }
 
-void FolderSelectionWindow::ResetButtons() {
-    for (platform::Label *button : {okButton, cancelButton, makeDirButton})
-        button->SetColour(IdleColour);
-}
-
-void FolderSelectionWindow::OnPointerOverBackground() {
-    ResetButtons();
-}
-void FolderSelectionWindow::OnPointerOverPlates() {
-    ResetButtons();
-}
-void FolderSelectionWindow::OnPointerOverFolderList() {
-    ResetButtons();
-}
-void FolderSelectionWindow::OnPointerOverOk() {
-    okButton->SetColour(HoverColour);
-}
-void FolderSelectionWindow::OnPointerOverCancel() {
-    cancelButton->SetColour(HoverColour);
-}
-void FolderSelectionWindow::OnPointerOverMakeDir() {
-    makeDirButton->SetColour(HoverColour);
-}
-
 void FolderSelectionWindow::OnOkPressed() {
-    PressFeedback(okButton);
     InstallerState.ChosenFolder = folderList->CurrentFolder();
-    Close();
-}
-
-void FolderSelectionWindow::OnCancelPressed() {
-    PressFeedback(cancelButton);
     Close();
 }
 
@@ -115,20 +78,17 @@ bool FolderSelectionWindow::AskNewFolderName() {
         }
     } visibleAgain{this};
     hide();
-    newFolderWindow->SetLeft(mainWindow->Left() + 145);
-    newFolderWindow->SetTop(mainWindow->Top() + 153);
-    newFolderWindow->ShowModal();
+    ShowModalBesideMainWindow(*newFolderWindow);
     return !InstallerState.NewFolderName.empty();
 }
 
 void FolderSelectionWindow::OnMakeDirPressed() {
-    PressFeedback(makeDirButton);
     newFolderWindow->folderNameEdit->setText(platform::ToDisplay(InstallerState.DefaultFolderName));
     InstallerState.NewFolderName.clear();
     if (!AskNewFolderName())
         return;
-    const std::string Path = mainWindow->WithTrailingSeparator(folderList->CurrentFolder()) +
-                             InstallerState.NewFolderName;
+    const std::string Path =
+        config::WithTrailingSeparator(folderList->CurrentFolder()) + InstallerState.NewFolderName;
     // A NUL byte would end the path early at the system call and create a
     // folder by another name; no folder can carry one, so it fails like any
     // name the file system refuses.

@@ -3,6 +3,7 @@
 // "makedir" and "cancel". Shown modally by the main window, which reads
 // InstallerState.ChosenFolder when it has closed: the list's current folder
 // after "ok", empty text after any other close.
+#include "LabelButton.h"
 #include "platform/DriveBox.h"
 #include "platform/FolderList.h"
 #include "platform/Label.h"
@@ -16,13 +17,10 @@ class FolderSelectionWindow : public platform::Window {
     FolderSelectionWindow();
 
     platform::Shape *titleStrip;
-    platform::Picture *okPlate;
-    platform::Picture *makeDirPlate;
-    platform::Picture *cancelPlate;
     platform::Label *titleLabel; // "Select directory.."
-    platform::Label *cancelButton;
-    platform::Label *okButton;
-    platform::Label *makeDirButton;
+    ui::LabelButton *cancelButton;
+    ui::LabelButton *okButton;
+    ui::LabelButton *makeDirButton;
     platform::DriveBox *driveBox;
     platform::FolderList *folderList;
 
@@ -33,24 +31,14 @@ class FolderSelectionWindow : public platform::Window {
     void OnActivate() override;
     // Escape closes the window (ChosenFolder stays empty); other keys go on.
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void OnPointerOverBackground() override;
 
-    void OnPointerOverPlates();
-    void OnPointerOverFolderList();
-    void OnPointerOverOk();
-    void OnPointerOverCancel();
-    void OnPointerOverMakeDir();
     void OnOkPressed();
-    void OnCancelPressed();
     void OnMakeDirPressed();
 
     // Hides this window and shows the new folder window modally; true when a
     // name was given (NewFolderName not empty). This window is visible again
     // afterwards, however the new folder window was closed.
     bool AskNewFolderName();
-
-  private:
-    void ResetButtons();
 };
 
 extern FolderSelectionWindow *folderSelectionWindow;

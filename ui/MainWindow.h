@@ -2,6 +2,7 @@
 // The main window: release artwork, the two title lines from install.ini and
 // the label buttons "install", ".nfo", ".diz" and "quit". Every other window
 // is opened from here and placed relative to it.
+#include "LabelButton.h"
 #include "config/LoadConfiguration.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
@@ -15,39 +16,29 @@ class MainWindow : public platform::Window, public config::TitleLines {
     MainWindow();
 
     platform::Picture *backgroundPicture;
-    platform::Label *installButton;
+    ui::LabelButton *installButton;
     platform::Label *mainTitleLabel;
     platform::Label *subTitleLabel;
-    platform::Label *nfoButton;
-    platform::Label *dizButton;
-    platform::Label *quitButton;
+    ui::LabelButton *nfoButton;
+    ui::LabelButton *dizButton;
+    ui::LabelButton *quitButton;
 
     void OnCreate() override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
-    void OnPointerOverPicture();
-    void OnPointerOverInstall();
-    void OnPointerOverNfo();
-    void OnPointerOverDiz();
-    void OnPointerOverQuit();
     void OnInstallPressed();
-    void OnNfoPressed();
-    void OnDizPressed();
-    void OnQuitPressed();
 
     // Shows the folder selection window; true when a folder was chosen.
     // DestinationFolder takes ChosenFolder in every case.
     bool ChooseDestination();
-    // Press feedback on the label, then the text file at path in the viewer
-    // (nothing when no file is there).
-    void OpenInViewer(platform::Label *label, const std::string &path);
+    // The text file at path in the viewer (nothing when no file is there).
+    void OpenInViewer(const std::string &path);
 
     // Busy-waits the given milliseconds on the 32-bit tick counter, handling no
     // events. The end is start + milliseconds in wrap-around arithmetic, and
     // readings are compared with it as signed numbers, so a wait whose end
     // passes 2^31 - 1 ends at once.
     void Pause(std::int32_t milliseconds);
-    std::string WithTrailingSeparator(const std::string &text) const;
 
     // Title lines for LoadConfiguration.
     void SetTitleMain(const std::string &text) override;

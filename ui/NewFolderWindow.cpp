@@ -1,8 +1,6 @@
 #include "NewFolderWindow.h"
 
-#include "Artwork.h"
 #include "FolderSelectionWindow.h"
-#include "LabelButton.h"
 #include "config/InstallerState.h"
 #include "platform/Fonts.h"
 #include "platform/Text.h"
@@ -20,26 +18,22 @@ NewFolderWindow::NewFolderWindow() {
     SetBackground(Qt::black);
 
     // Created bottom to top: later widgets lie over earlier ones.
-    cancelPlate = MakePlate(this, 254, 94);
     titleStrip = new platform::Shape(this, QRect(1, 1, 325, 25), Qt::white, Qt::black);
     titleLabel = MakeCaption(this, 8, 6, "Enter new name..", Qt::black);
     titleLabel->SetFixedBox(98, 15);
-    okPlate = MakePlate(this, 3, 94);
-    okButton = MakeLabelButton(this, 31, 97, 14, 15, "ok");
-    cancelButton = MakeLabelButton(this, 270, 97, 38, 15, "cancel");
+    okButton = new LabelButton(this, {31, 97, 14, 15}, "ok",
+                               [this] { Leave(platform::FromDisplay(folderNameEdit->text())); });
+    okButton->StandOnPlate({3, 94});
+    // "ok" does nothing at all while the edit is empty.
+    okButton->BeforePress([this] { return !folderNameEdit->text().isEmpty(); });
+    cancelButton = new LabelButton(this, {270, 97, 38, 15}, "cancel", [this] { Leave(""); });
+    cancelButton->StandOnPlate({254, 94});
     folderNameEdit = new QLineEdit(QStringLiteral("untitled"), this);
     folderNameEdit->setGeometry(56, 48, 209, 21);
     folderNameEdit->setFont(platform::SansSerifFont(11, false));
     folderNameEdit->setMaxLength(std::numeric_limits<int>::max());
 
-    for (platform::Picture *plate : {cancelPlate, okPlate})
-        plate->OnPointerMove([this] { OnPointerOverPlateTitleOrEdit(); });
-    titleLabel->OnPointerMove([this] { OnPointerOverPlateTitleOrEdit(); });
-    platform::OnPointerMove(folderNameEdit, [this] { OnPointerOverPlateTitleOrEdit(); });
-    okButton->OnPointerMove([this] { OnPointerOverOk(); });
-    cancelButton->OnPointerMove([this] { OnPointerOverCancel(); });
-    okButton->OnPress([this] { OnOkPressed(); });
-    cancelButton->OnPress([this] { OnCancelPressed(); });
+    ResetLabelButtonsOn({this, titleLabel, folderNameEdit});
 }
 
 // The proposed name is selected, so typing replaces it.
@@ -59,38 +53,8 @@ bool NewFolderWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     return true;
 }
 
-void NewFolderWindow::ResetButtons() {
-    okButton->SetColour(IdleColour);
-    cancelButton->SetColour(IdleColour);
-}
-
-void NewFolderWindow::OnPointerOverBackground() {
-    ResetButtons();
-}
-void NewFolderWindow::OnPointerOverPlateTitleOrEdit() {
-    ResetButtons();
-}
-void NewFolderWindow::OnPointerOverOk() {
-    okButton->SetColour(HoverColour);
-}
-void NewFolderWindow::OnPointerOverCancel() {
-    cancelButton->SetColour(HoverColour);
-}
-
 void NewFolderWindow::Leave(const std::string &name) {
     InstallerState.NewFolderName = name;
     folderSelectionWindow->Show();
     Close();
-}
-
-void NewFolderWindow::OnOkPressed() {
-    if (folderNameEdit->text().isEmpty())
-        return;
-    PressFeedback(okButton);
-    Leave(platform::FromDisplay(folderNameEdit->text()));
-}
-
-void NewFolderWindow::OnCancelPressed() {
-    PressFeedback(cancelButton);
-    Leave("");
 }

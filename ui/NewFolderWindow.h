@@ -3,6 +3,7 @@
 // folder selection window's current folder and hands it back in
 // InstallerState.NewFolderName ("ok"), or empty text ("cancel", Escape). On
 // each of these ways out it shows the folder selection window again first.
+#include "LabelButton.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
 #include "platform/Window.h"
@@ -13,29 +14,18 @@ class NewFolderWindow : public platform::Window {
   public:
     NewFolderWindow();
 
-    platform::Picture *cancelPlate;
     platform::Shape *titleStrip;
     platform::Label *titleLabel; // "Enter new name.."
-    platform::Picture *okPlate;
-    platform::Label *okButton;
-    platform::Label *cancelButton;
+    ui::LabelButton *okButton;
+    ui::LabelButton *cancelButton;
     QLineEdit *folderNameEdit; // the name; holds the focus whenever shown
 
     void OnShow() override;
     void OnActivate() override;
     // Escape: NewFolderName empty, folder selection window shown, closed.
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
-    void OnPointerOverBackground() override;
-
-    void OnPointerOverPlateTitleOrEdit();
-    void OnPointerOverOk();
-    void OnPointerOverCancel();
-    // "ok" does nothing at all while the edit is empty.
-    void OnOkPressed();
-    void OnCancelPressed();
 
   private:
-    void ResetButtons();
     // Hands the name back, shows the folder selection window again, closes.
     void Leave(const std::string &name);
 };

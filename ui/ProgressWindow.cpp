@@ -23,7 +23,12 @@ ProgressWindow::ProgressWindow() {
     panelPicture = new platform::Picture(this, 0, 0, PanelPicture());
     titleLabel = MakeCaption(this, 8, 6, "Installing..", Qt::black);
     entryNameLabel = MakeCaption(this, 69, 44, "Filename:", Qt::white);
-    abortButton = MakeLabelButton(this, 274, 84, 30, 15, "abort");
+    abortButton = new LabelButton(this, {274, 84, 30, 15}, "abort", [this] { Close(); });
+    // The flag is up before the pause, so the run stops at its next block.
+    abortButton->BeforePress([this] {
+        SetCancelRequested(1);
+        return true;
+    });
     entryHeadingLabel = MakeCaption(this, 11, 44, "Filename:", Qt::white);
 
     // Lies below the client area, so it is never seen, yet it holds the focus
@@ -45,12 +50,8 @@ ProgressWindow::ProgressWindow() {
     QObject::connect(doneTimer, &QTimer::timeout,
                      [this] { platform::Guard([this] { OnDoneTimerTick(); }); });
 
-    panelPicture->OnPointerMove([this] { OnPointerOverPanel(); });
-    platform::OnPointerMove(entryProgressBar, [this] { OnPointerOverProgressBar(); });
-    for (platform::Label *caption : {titleLabel, entryNameLabel, entryHeadingLabel})
-        caption->OnPointerMove([this] { OnPointerOverCaptions(); });
-    abortButton->OnPointerMove([this] { OnPointerOverAbort(); });
-    abortButton->OnPress([this] { OnAbortPressed(); });
+    ResetLabelButtonsOn(
+        {panelPicture, entryProgressBar, titleLabel, entryNameLabel, entryHeadingLabel});
     setFocusProxy(abortFlagButton);
 }
 
@@ -82,28 +83,6 @@ bool ProgressWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
 void ProgressWindow::OnAbortFlagButtonClicked() {
     SetCancelRequested(1);
     Close();
-}
-
-void ProgressWindow::OnAbortPressed() {
-    SetCancelRequested(1);
-    PressFeedback(abortButton);
-    Close();
-}
-
-void ProgressWindow::OnPointerOverAbort() {
-    abortButton->SetColour(HoverColour);
-}
-void ProgressWindow::ResetAbortColour() {
-    abortButton->SetColour(IdleColour);
-}
-void ProgressWindow::OnPointerOverPanel() {
-    ResetAbortColour();
-}
-void ProgressWindow::OnPointerOverProgressBar() {
-    ResetAbortColour();
-}
-void ProgressWindow::OnPointerOverCaptions() {
-    ResetAbortColour();
 }
 
 void ProgressWindow::OnDoneTimerTick() {

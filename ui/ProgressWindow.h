@@ -2,6 +2,7 @@
 // The progress window. Shown modally by "install"; its first activation after
 // each showing runs the extraction with the window as the run's view. It holds
 // the abort flag and closes itself once the run has set its title to "Done!".
+#include "LabelButton.h"
 #include "extract/ArchiveLibrary.h"
 #include "extract/ProgressView.h"
 #include "platform/Label.h"
@@ -29,7 +30,7 @@ class ProgressWindow : public platform::Window, public extract::ProgressView {
     platform::Label *titleLabel;
     platform::Label *entryNameLabel;
     platform::ProgressBar *entryProgressBar;
-    platform::Label *abortButton;
+    ui::LabelButton *abortButton;
     platform::Picture *panelPicture;
     QTimer *doneTimer;
     platform::Label *entryHeadingLabel;
@@ -45,11 +46,6 @@ class ProgressWindow : public platform::Window, public extract::ProgressView {
     void OnActivate() override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
     void OnAbortFlagButtonClicked();
-    void OnAbortPressed();
-    void OnPointerOverAbort();
-    void OnPointerOverPanel();
-    void OnPointerOverProgressBar();
-    void OnPointerOverCaptions();
     void OnDoneTimerTick();
 
     // The run's view, on this window's thread: the run works on a thread of
@@ -60,9 +56,6 @@ class ProgressWindow : public platform::Window, public extract::ProgressView {
     void SetBarPosition(int position) override;
     bool IsCancelRequested() override;
     void ShowError(const std::string &text) override;
-
-  private:
-    void ResetAbortColour();
 };
 
 extern ProgressWindow *progressWindow;

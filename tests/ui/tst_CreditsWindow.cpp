@@ -4,6 +4,7 @@
 #include "ui/CreditsWindow.h"
 #include "ui/LabelButton.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowPlacement.h"
 
 #include <QTest>
 #include <QTimer>
@@ -23,8 +24,7 @@ class CreditsWindowTest : public WindowSetTest {
     // while it is up.
     void ShowWith(std::function<void()> action) {
         QTimer::singleShot(10, action);
-        creditsWindow->move(mainWindow->Left() + 145, mainWindow->Top() + 153);
-        creditsWindow->ShowModal();
+        ui::ShowModalBesideMainWindow(*creditsWindow);
     }
 };
 

@@ -112,9 +112,9 @@ TEST_F(FolderSelectionWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
                 QWidget *widget;
                 QRect geometry;
             } rows[] = {{folderSelectionWindow->titleStrip, {1, 1, 325, 25}},
-                        {folderSelectionWindow->okPlate, {3, 274, 69, 22}},
-                        {folderSelectionWindow->makeDirPlate, {77, 274, 69, 22}},
-                        {folderSelectionWindow->cancelPlate, {254, 274, 69, 22}},
+                        {folderSelectionWindow->okButton->Plate(), {3, 274, 69, 22}},
+                        {folderSelectionWindow->makeDirButton->Plate(), {77, 274, 69, 22}},
+                        {folderSelectionWindow->cancelButton->Plate(), {254, 274, 69, 22}},
                         {folderSelectionWindow->titleLabel, {8, 6, 96, 15}},
                         {folderSelectionWindow->okButton, {31, 277, 14, 15}},
                         {folderSelectionWindow->makeDirButton, {89, 277, 47, 15}},
@@ -318,9 +318,9 @@ TEST_F(FolderSelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
             bool resets;
         } rows[] = {
             {"background", folderSelectionWindow, {5, 150}, true},
-            {"cancel plate", folderSelectionWindow->cancelPlate, {4, 4}, true},
-            {"makedir plate", folderSelectionWindow->makeDirPlate, {4, 4}, true},
-            {"ok plate", folderSelectionWindow->okPlate, {4, 4}, true},
+            {"cancel plate", folderSelectionWindow->cancelButton->Plate(), {4, 4}, true},
+            {"makedir plate", folderSelectionWindow->makeDirButton->Plate(), {4, 4}, true},
+            {"ok plate", folderSelectionWindow->okButton->Plate(), {4, 4}, true},
             {"folder list", folderSelectionWindow->folderList->viewport(), {40, 40}, true},
             {"title strip", folderSelectionWindow->titleStrip, {250, 12}, false},
             {"title caption", folderSelectionWindow->titleLabel, {-1, -1}, false},

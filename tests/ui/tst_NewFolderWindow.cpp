@@ -99,10 +99,10 @@ TEST_F(NewFolderWindowTest, FirstShowingLayoutFocusAndInitialGrey) {
             const struct {
                 QWidget *widget;
                 QRect geometry;
-            } rows[] = {{newFolderWindow->cancelPlate, {254, 94, 69, 22}},
+            } rows[] = {{newFolderWindow->cancelButton->Plate(), {254, 94, 69, 22}},
                         {newFolderWindow->titleStrip, {1, 1, 325, 25}},
                         {newFolderWindow->titleLabel, {8, 6, 98, 15}},
-                        {newFolderWindow->okPlate, {3, 94, 69, 22}},
+                        {newFolderWindow->okButton->Plate(), {3, 94, 69, 22}},
                         {newFolderWindow->okButton, {31, 97, 14, 15}},
                         {newFolderWindow->cancelButton, {270, 97, 38, 15}},
                         {newFolderWindow->folderNameEdit, {56, 48, 209, 21}}};
@@ -208,8 +208,8 @@ TEST_F(NewFolderWindowTest, HoverResetAndAPressedColourThatOutlivesTheShowing) {
             bool resets;
         } rows[] = {
             {"background", newFolderWindow, {5, 60}, true},
-            {"cancel plate", newFolderWindow->cancelPlate, {4, 4}, true},
-            {"ok plate", newFolderWindow->okPlate, {4, 4}, true},
+            {"cancel plate", newFolderWindow->cancelButton->Plate(), {4, 4}, true},
+            {"ok plate", newFolderWindow->okButton->Plate(), {4, 4}, true},
             {"title caption", newFolderWindow->titleLabel, {-1, -1}, true},
             {"edit", newFolderWindow->folderNameEdit, {-1, -1}, true},
             {"title strip beside the caption", newFolderWindow->titleStrip, {250, 12}, false},
