@@ -1,6 +1,6 @@
 #include "PortableRuntime.h"
 
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 
 #include <QCoreApplication>
 #include <QString>

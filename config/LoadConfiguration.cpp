@@ -2,7 +2,7 @@
 
 #include "InstallerState.h"
 #include "PathHelpers.h"
-#include "platform/ProfileReader.h"
+#include "platform/system/ProfileReader.h"
 
 namespace config {
 

@@ -1,6 +1,6 @@
 #include "PathHelpers.h"
 
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 
 namespace config {
 

@@ -1,7 +1,7 @@
 #include "ArchiveEnd.h"
 
 #include "extract/ArchiveFormat.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // Where a RAR archive's blocks start in a file, and in which of the two block
 // formats: RAR 1.5-4 or RAR 5. A self-extracting archive carries its program
 // before the signature.
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "VolumeNames.h"
 
 #include "extract/ArchiveFormat.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 
 #include <cctype>
 #include <filesystem>

@@ -3,8 +3,8 @@
 #include "Application.h"
 #include "FolderList.h"
 #include "Fonts.h"
-#include "SystemServices.h"
 #include "Text.h"
+#include "platform/system/SystemServices.h"
 
 #include <QStyle>
 

@@ -2,8 +2,8 @@
 
 #include "Application.h"
 #include "Fonts.h"
-#include "SystemServices.h"
 #include "Text.h"
+#include "platform/system/SystemServices.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

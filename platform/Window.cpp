@@ -1,8 +1,8 @@
 #include "Window.h"
 
 #include "Application.h"
-#include "Failure.h"
 #include "Text.h"
+#include "platform/system/Failure.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 #include "config/InstallerState.h"
 #include "config/PathHelpers.h"
 #include "platform/Dialogs.h"
-#include "platform/SystemServices.h"
 #include "platform/Text.h"
+#include "platform/system/SystemServices.h"
 
 #include <QLineEdit>
 

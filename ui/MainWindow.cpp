@@ -11,7 +11,7 @@
 #include "config/PathHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 
 #include <QIcon>
 

@@ -1,8 +1,8 @@
 #include "TextViewerWindow.h"
 
-#include "platform/Failure.h"
 #include "platform/Fonts.h"
 #include "platform/Text.h"
+#include "platform/system/Failure.h"
 
 #include <QFontMetricsF>
 #include <QMenuBar>

@@ -1,7 +1,7 @@
 #include "UnreadPipe.h"
 #include "config/InstallerState.h"
 #include "config/LoadConfiguration.h"
-#include "platform/ProfileReader.h"
+#include "platform/system/ProfileReader.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "UnreadPipe.h"
-#include "platform/ProfileReader.h"
+#include "platform/system/ProfileReader.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // Input: the first byte picks the key looked up, the rest is the profile's
 // contents (and, for the path helpers, a path).
 #include "config/PathHelpers.h"
-#include "platform/ProfileReader.h"
+#include "platform/system/ProfileReader.h"
 
 #include <cstddef>
 #include <cstdint>

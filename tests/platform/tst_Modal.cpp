@@ -1,7 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/Failure.h"
 #include "platform/Window.h"
+#include "platform/system/Failure.h"
 #include "tests/support/FreshProcess.h"
 
 #include <QTest>

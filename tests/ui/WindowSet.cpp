@@ -1,7 +1,7 @@
 #include "WindowSet.h"
 
 #include "platform/Application.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 #include "ui/CreditsWindow.h"
 #include "ui/FolderSelectionWindow.h"
 #include "ui/MainWindow.h"

@@ -1,7 +1,7 @@
 // The label button on its own: which surfaces reset it (each kind of element,
 // and only in its own window), and the order of a press.
 #include "WindowSet.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 #include "ui/LabelButton.h"
 
 #include <QCoreApplication>

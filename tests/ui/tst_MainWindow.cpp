@@ -2,7 +2,7 @@
 // and the "install" checks.
 #include "WindowSet.h"
 #include "config/InstallerState.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/CreditsWindow.h"

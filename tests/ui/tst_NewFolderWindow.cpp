@@ -3,7 +3,7 @@
 // with an empty name, Enter, and the label colours.
 #include "WindowSet.h"
 #include "config/InstallerState.h"
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/FolderSelectionWindow.h"

@@ -1,5 +1,5 @@
 // Existence tests and the non-blocking file reader: only regular files count.
-#include "platform/SystemServices.h"
+#include "platform/system/SystemServices.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
