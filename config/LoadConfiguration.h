@@ -2,10 +2,6 @@
 // Reads install.ini beside the program once, at the main window's creation.
 #include <string>
 
-namespace platform {
-class ProfileReader;
-}
-
 namespace config {
 
 // What LoadConfiguration needs of the main window: its two title lines.
@@ -24,8 +20,5 @@ void LoadConfiguration(TitleLines &mainWindow);
 
 // The same, for a given program folder (with its trailing '/').
 void LoadConfigurationFrom(const std::string &programFolder, TitleLines &mainWindow);
-
-// The reader LoadConfiguration made; kept for the life of the process.
-extern platform::ProfileReader *ConfigurationReader;
 
 } // namespace config

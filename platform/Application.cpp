@@ -87,7 +87,7 @@ bool Application::PreviewKey(QObject *receiver, QEvent *event) {
     if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
         return false;
     auto *window = dynamic_cast<Window *>(static_cast<QWidget *>(receiver)->window());
-    if (window == nullptr || !window->KeyPreview() || !window->isEnabled())
+    if (window == nullptr || !window->isEnabled())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     bool handled = false;

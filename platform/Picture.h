@@ -12,7 +12,6 @@ class Picture : public QWidget {
   public:
     Picture(QWidget *parent, int left, int top, const QPixmap &pixmap);
     void OnPointerMove(std::function<void()> handler) { onPointerMove_ = std::move(handler); }
-    const QPixmap &Pixmap() const { return pixmap_; }
 
   protected:
     void paintEvent(QPaintEvent *event) override;

@@ -17,7 +17,6 @@ class ProgressBar : public QWidget {
     int Position() const { return position_; }
     // What the bar shows: the position held within minimum and maximum.
     int value() const { return shown_; }
-    int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
 
   protected:

@@ -34,9 +34,6 @@ class Window : public QWidget {
     const std::string &Caption() const { return caption_; }
     void SetCaption(const std::string &caption);
 
-    bool KeyPreview() const { return keyPreview_; }
-    void SetKeyPreview(bool on) { keyPreview_ = on; }
-
     // Classic modal showing: the window must be hidden ("Cannot make a
     // visible window modal" otherwise). Other visible windows are disabled;
     // the window is shown and activated (OnActivate runs inside), the modal
@@ -65,8 +62,9 @@ class Window : public QWidget {
     // activation handler.
     void Activate();
 
-    // Handlers a window may override. OnKeyDown returns true to consume the
-    // key; otherwise the key goes on to the focused control.
+    // Handlers a window may override. OnKeyDown sees every key pressed in the
+    // window before the focused control does, and returns true to consume it;
+    // otherwise the key goes on to the focused control.
     virtual void OnCreate() {}
     virtual void OnShow() {}
     virtual void OnActivate() {}
@@ -93,7 +91,6 @@ class Window : public QWidget {
 
     std::string caption_;
     Frame frame_ = Frame::None;
-    bool keyPreview_ = true;
     bool inModal_ = false;
     bool isMainWindow_ = false;
     int modalResult_ = mrNone;

@@ -38,8 +38,6 @@ class ProfileReader {
     std::string ReadString(const std::string &section, const std::string &key,
                            const std::string &defaultValue) const;
 
-    const std::string &Path() const { return path_; }
-
   private:
     std::string path_;
 };

@@ -1,7 +1,6 @@
 #include "UnreadPipe.h"
 #include "config/InstallerState.h"
 #include "config/LoadConfiguration.h"
-#include "platform/system/ProfileReader.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +37,6 @@ TEST_F(LoadConfigurationTest, MissingFileGivesDefaults) {
     EXPECT_EQ(InstallerState.NfoPath, folder);
     EXPECT_EQ(InstallerState.DizPath, folder);
     EXPECT_EQ(InstallerState.DefaultFolderName, "untitled");
-    ASSERT_NE(config::ConfigurationReader, nullptr);
-    EXPECT_EQ(config::ConfigurationReader->Path(), folder + "install.ini");
 }
 
 TEST_F(LoadConfigurationTest, EveryKeyReachesItsPlace) {
