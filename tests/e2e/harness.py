@@ -256,6 +256,15 @@ class ReleaseCase(unittest.TestCase):
     def wait_exit(self, timeout=10):
         return self.proc.wait(timeout)
 
+    def quit_from_main_window_alone(self):
+        """The main window is the only one left, and it still answers: Escape
+        over it ends the program with exit code 0."""
+        names = [self.screen.window_name(w) for w in self.screen.visible_windows()]
+        self.assertEqual(names, ["QVX-Installer v1.0"])
+        self.screen.move(*self.at(250, 200))
+        self.screen.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
     def assert_same_tree(self, expected, actual):
         """The same folders and files below both, each file with the same bytes."""
         self.assertEqual(tree(actual), tree(expected))

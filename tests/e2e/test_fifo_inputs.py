@@ -37,11 +37,7 @@ class NamedPipes(ReleaseCase):
         self.screen.click(*self.in_folder_selection(38, 284))  # ok
         self.dismiss_error_box("pipe-archive.png")
         # No progress window: the main window alone, and it still answers.
-        names = [self.screen.window_name(w) for w in self.screen.visible_windows()]
-        self.assertEqual(names, ["QVX-Installer v1.0"])
-        self.screen.move(*self.at(250, 200))
-        self.screen.key("Escape")
-        self.assertEqual(self.wait_exit(), 0)
+        self.quit_from_main_window_alone()
 
 
 if __name__ == "__main__":

@@ -43,11 +43,7 @@ class PipeVolume(ReleaseCase):
         self.screen.click(*self.lower(290, 91))  # okie
         self.screen.wait_for_window("Notify", gone=True)
         self.assertEqual(os.listdir(self.target), [])
-        names = [self.screen.window_name(w) for w in self.screen.visible_windows()]
-        self.assertEqual(names, ["QVX-Installer v1.0"])
-        self.screen.move(*self.at(250, 200))
-        self.screen.key("Escape")
-        self.assertEqual(self.wait_exit(), 0)
+        self.quit_from_main_window_alone()
 
 
 if __name__ == "__main__":

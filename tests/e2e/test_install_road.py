@@ -161,11 +161,7 @@ class InstallRoad(ReleaseCase):
         self.dismiss_error_box("missing-archive.png")
 
         # No progress and no credits window after the message.
-        names = [self.screen.window_name(w) for w in self.screen.visible_windows()]
-        self.assertEqual(names, ["QVX-Installer v1.0"])
-        self.screen.move(*self.at(250, 200))
-        self.screen.key("Escape")
-        self.assertEqual(self.wait_exit(), 0)
+        self.quit_from_main_window_alone()
 
         # The folder vanishes between the selection and the check.
         self.write("install.ini", "[FLAGS]\nSOURCE=data.part1.rar\n")
