@@ -5,7 +5,8 @@
 // OnChangeVolume), all on the one thread that runs the run. The program runs
 // it on a worker thread of its own and gives it a relay that carries the calls
 // to the progress window on the user-interface thread, which handles its
-// events on its own meanwhile: nothing here waits for a window but ShowError.
+// events on its own meanwhile: nothing here waits for a window but ShowError
+// and, in the relay, the run's first SetEntryName (until the window shows it).
 // How often: SetTitle once per run and once per volume; SetEntryName once per
 // entry; SetBarPosition and IsCancelRequested once per block of unpacked data
 // (the hot path: implementations must stay cheap there), IsCancelRequested
