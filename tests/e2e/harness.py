@@ -12,6 +12,7 @@ BUILD = os.environ.get("QVX_BUILD_DIR", os.path.join(os.path.dirname(__file__), 
 PROGRAM = os.path.join(BUILD, "qvx-installer")
 PROBE = os.path.join(BUILD, "qvx_repaint_probe")  # reads the progress window off the X server
 SCREEN_W, SCREEN_H = 1024, 768
+ROW = 16  # item height of the folder list
 
 # A busy Xvfb refuses a connection now and then when clients come and go
 # quickly; a client refused that way is started again, a few times at most.
@@ -274,10 +275,42 @@ class ReleaseCase(unittest.TestCase):
                     self.assertTrue(filecmp.cmp(os.path.join(expected, name), os.path.join(actual, name),
                                                 shallow=False))
 
+    # Places of the secondary windows relative to the main window.
+    def in_folder_selection(self, x, y):
+        return self.at(145 + x, 93 + y)
+
+    def lower(self, x, y):
+        return self.at(145 + x, 153 + y)
+
+    def open_row(self, row):
+        self.screen.click(*self.in_folder_selection(60, 64 + row * ROW + 8))
+        self.screen.xdotool("click", "--repeat", "2", "--delay", "60", "1")
+        time.sleep(0.3)
+
+    def choose_target(self):
+        """install, then open "target" below the start folder (the process's
+        current folder): rows are /, tmp, the test folder, then its
+        sub-folders content, release, target."""
+        self.screen.click(*self.at(160, 442))
+        self.screen.wait_for_window("Select installation directory..")
+        time.sleep(0.3)
+        depth = len([p for p in self.folder.split("/") if p])
+        self.open_row(depth + 3)
+
+    def dismiss_error_box(self, picture):
+        """Waits for the "Error" box, keeps a picture of it, and presses its
+        OK button with Enter (keys go to the window under the pointer)."""
+        box = self.screen.wait_for_window("Error")
+        time.sleep(0.3)
+        self.screen.save(os.path.join(self.folder, picture))
+        bx, by, bw, bh = self.screen.geometry(box)
+        self.screen.move(bx + bw // 2, by + bh // 2)
+        self.screen.key("Return")
+        self.screen.wait_for_window("Error", gone=True)
+
     def install_by_clicks(self, row):
         """The road of an installation from the main window: install, open the
-        folder list's row, ok, then the credits' okie. Needs the window
-        helpers of test_install_road (in_folder_selection, lower, open_row)."""
+        folder list's row, ok, then the credits' okie."""
         self.screen.click(*self.at(160, 442))
         self.screen.wait_for_window("Select installation directory..")
         time.sleep(0.3)

@@ -2,17 +2,10 @@
 import os
 import unittest
 
-import test_install_road as road
 from harness import ReleaseCase
 
 
 class NamedPipes(ReleaseCase):
-    # The folder-selection steps and the error box of the installation road.
-    in_folder_selection = road.InstallRoad.in_folder_selection
-    open_row = road.InstallRoad.open_row
-    choose_target = road.InstallRoad.choose_target
-    dismiss_error_box = road.InstallRoad.dismiss_error_box
-
     def setUp(self):
         super().setUp()
         # The folder list's rows below the test folder: content, release, target.

@@ -5,17 +5,10 @@ import random
 import subprocess
 import unittest
 
-import test_install_road as road
 from harness import ReleaseCase
 
 
 class PipeVolume(ReleaseCase):
-    in_folder_selection = road.InstallRoad.in_folder_selection
-    lower = road.InstallRoad.lower
-    open_row = road.InstallRoad.open_row
-    choose_target = road.InstallRoad.choose_target
-    dismiss_error_box = road.InstallRoad.dismiss_error_box
-
     def setUp(self):
         super().setUp()
         # The folder list's rows below the test folder: content, release, target.

@@ -9,9 +9,6 @@ import unittest
 
 from harness import ReleaseCase
 
-ROW = 16  # item height of the folder list
-
-
 def make_content(root):
     """A tree with sub-folders, an empty file, a non-ASCII name and enough
     data for extraction to take a visible moment."""
@@ -44,28 +41,6 @@ class InstallRoad(ReleaseCase):
         os.makedirs(self.target)
         self.write("install.ini", "[FLAGS]\nTITLEMAIN=Road Test\nTITLESUB=three volumes\n"
                                   "SOURCE=data.part1.rar\nDEFAULTDIR=NewGame\n")
-
-    # Places of the secondary windows relative to the main window.
-    def in_folder_selection(self, x, y):
-        return self.at(145 + x, 93 + y)
-
-    def lower(self, x, y):
-        return self.at(145 + x, 153 + y)
-
-    def open_row(self, row):
-        self.screen.click(*self.in_folder_selection(60, 64 + row * ROW + 8))
-        self.screen.xdotool("click", "--repeat", "2", "--delay", "60", "1")
-        time.sleep(0.3)
-
-    def choose_target(self):
-        """install, then open "target" below the start folder (the process's
-        current folder): rows are /, tmp, the test folder, then its
-        sub-folders content, release, target."""
-        self.screen.click(*self.at(160, 442))
-        self.screen.wait_for_window("Select installation directory..")
-        time.sleep(0.3)
-        depth = len([p for p in self.folder.split("/") if p])
-        self.open_row(depth + 3)
 
     def snapshot_while_running(self, name):
         """Freezes the program for a moment to take a picture mid-way."""
@@ -141,17 +116,6 @@ class InstallRoad(ReleaseCase):
             with self.subTest(name=name):
                 self.assertTrue(filecmp.cmp(os.path.join(self.content, name),
                                             os.path.join(self.target, name), shallow=False))
-
-    def dismiss_error_box(self, picture):
-        """Waits for the "Error" box, keeps a picture of it, and presses its
-        OK button with Enter (keys go to the window under the pointer)."""
-        box = self.screen.wait_for_window("Error")
-        time.sleep(0.3)
-        self.screen.save(os.path.join(self.folder, picture))
-        bx, by, bw, bh = self.screen.geometry(box)
-        self.screen.move(bx + bw // 2, by + bh // 2)
-        self.screen.key("Return")
-        self.screen.wait_for_window("Error", gone=True)
 
     def test_missing_archive_then_missing_folder_messages(self):
         self.write("install.ini", "[FLAGS]\nSOURCE=absent.rar\n")

@@ -6,11 +6,8 @@ import random
 import shlex
 import shutil
 import subprocess
-import tempfile
-import time
 import unittest
 
-import test_install_road as road
 from harness import BUILD, ReleaseCase, subfolder_row
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -50,10 +47,6 @@ def listing(folder):
 
 
 class MakeRelease(ReleaseCase):
-    in_folder_selection = road.InstallRoad.in_folder_selection
-    lower = road.InstallRoad.lower
-    open_row = road.InstallRoad.open_row
-
     def setUp(self):
         super().setUp()
         shutil.rmtree(self.release)

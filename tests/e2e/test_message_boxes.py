@@ -9,12 +9,6 @@ TITLE = "QVX-Installer v1.0"
 
 
 class MessageBoxes(ReleaseCase):
-    def in_folder_selection(self, x, y):
-        return self.at(145 + x, 93 + y)
-
-    def lower(self, x, y):
-        return self.at(145 + x, 153 + y)
-
     def box(self, name):
         """Waits for a box of that window name other than the main window."""
         deadline = time.time() + 10

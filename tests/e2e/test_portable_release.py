@@ -10,7 +10,6 @@ import subprocess
 import tempfile
 import time
 
-import test_install_road as road
 from bare_debian import chroot_command, require_root, root_fs
 from harness import BUILD, ReleaseCase, Screen, subfolder_row
 
@@ -33,10 +32,6 @@ def remove_execute_bits(folder):
 
 
 class PortableRelease(ReleaseCase):
-    in_folder_selection = road.InstallRoad.in_folder_selection
-    lower = road.InstallRoad.lower
-    open_row = road.InstallRoad.open_row
-
     def setUp(self):
         self.root = root_fs("bare")
         self.screen = Screen()

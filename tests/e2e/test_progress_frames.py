@@ -7,9 +7,8 @@ import subprocess
 import time
 import unittest
 
-from harness import ReleaseCase
+from harness import ROW, ReleaseCase
 
-ROW = 16  # item height of the folder list
 FIRST_ENTRY = "a_first_entry_with_a_rather_long_name.bin"
 
 
