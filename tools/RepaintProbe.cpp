@@ -27,10 +27,13 @@
 //   max_gap    the longest time between two of them
 //   pointer_n, pointer_median, pointer_max   pointer move to repaint
 //   pointer_missed   moves not answered before the next one
-//   max_stale  the longest time from an entry's file appearing in the
-//              destination to the next repaint (the run names each entry to
-//              the window before the library creates it, so this bounds how
-//              long a new entry went unshown)
+//   max_stale  the longest time a new entry went unshown: from its file
+//              appearing in the destination to the next repaint of the entry
+//              name line. The run names each entry to the window before the
+//              library creates its file, so a name line repainted between the
+//              library's last write to an earlier file and the new entry's
+//              appearance already showed it (or a later one): that entry
+//              counts as shown at once
 //   max_quiet  the longest time in which the library wrote nothing to the
 //              destination (the window has nothing new to show then: its
 //              bar moves when the library hands over a block, up to 4 MB)
@@ -61,6 +64,7 @@ namespace {
 
 // Progress window geometry, relative to its top left corner.
 constexpr XRectangle TitleRect{8, 6, 300, 16};
+constexpr XRectangle EntryNameRect{69, 44, 250, 16};
 constexpr XRectangle AbortRect{274, 84, 30, 15};
 constexpr int AbortX = 289, AbortY = 91;
 constexpr int RestX = 150, RestY = 92; // on the picture: a reset surface
@@ -85,6 +89,7 @@ struct Probe {
     double clickAt = 0, closedAt = -1, shownAt = -1, titleChangedAt = -1;
     std::uint64_t titleHash = 0;
     std::vector<double> repaints;
+    std::vector<double> entryNameRepaints;
     // Pointer measurement: which state the last move asked for, and since when.
     bool wantHover = false;
     double movedAt = -1;
@@ -172,6 +177,9 @@ struct Probe {
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY,
                               &child);
         XDamageCreate(display, window, XDamageReportRawRectangles);
+        // What the window painted before it was mapped, the first entry's
+        // name among it, shows from now on, without a damage report.
+        entryNameRepaints.push_back(shownAt);
         titleHash = HashOf(TitleRect);
         titleChangedAt = shownAt;
     }
@@ -184,6 +192,8 @@ struct Probe {
             return;
         }
         const XRectangle &a = event.area;
+        if (Intersects(EntryNameRect, a.x, a.y, a.width, a.height))
+            entryNameRepaints.push_back(at);
         if (Intersects(TitleRect, a.x, a.y, a.width, a.height)) {
             const std::uint64_t hash = HashOf(TitleRect);
             if (hash != titleHash) {
@@ -199,13 +209,22 @@ struct Probe {
     }
 };
 
+// An entry appearing: when its event was read, and when the library last
+// wrote to a file before it (or 0). Folders the library makes for the entry
+// come just before its file and are not writes to an earlier entry.
+struct Creation {
+    double at;
+    double previousWrite;
+};
+
 // Times at which entries appear below a folder and its new sub-folders, and
 // at which the library writes to them.
 struct WriteWatch {
     int fd = -1;
     std::map<int, std::string> folders; // watch descriptor -> path
-    std::vector<double> creations;      // one time per read of events naming a new entry
+    std::vector<Creation> creations;    // one per read of events naming a new entry
     std::vector<double> activity;       // one time per read of any events
+    double lastFileWrite = 0;           // the last read of events on a file
     int overflows = 0;                  // times the kernel's event queue ran over
 
     void Add(const std::string &folder) {
@@ -234,17 +253,20 @@ struct WriteWatch {
         ssize_t got;
         while ((got = read(fd, buffer, sizeof buffer)) > 0) {
             const double at = NowMs();
-            bool created = false;
+            bool created = false, wroteFile = false;
             for (char *p = buffer; p < buffer + got;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(p);
                 created = created || (event->mask & IN_CREATE);
+                wroteFile = wroteFile || !(event->mask & IN_ISDIR);
                 overflows += (event->mask & IN_Q_OVERFLOW) != 0;
                 if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR))
                     AddNew(folders[event->wd] + "/" + event->name);
                 p += sizeof(inotify_event) + event->len;
             }
             if (created)
-                creations.push_back(at);
+                creations.push_back({at, lastFileWrite});
+            if (wroteFile)
+                lastFileWrite = at;
             activity.push_back(at);
         }
     }
@@ -262,18 +284,17 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The longest time from an entry appearing to the repaint after it, up to
-// the repaint that drew the final title.
-double MaxStale(const std::vector<double> &repaints, double until,
-                const std::vector<double> &created) {
+// The longest time from an entry appearing to the repaint of the entry name
+// line that showed it, up to the repaint that drew the final title.
+double MaxStale(const std::vector<double> &entryNameRepaints, double until,
+                const std::vector<Creation> &created) {
     double stale = 0;
-    auto repaint = repaints.begin();
-    for (double at : created) {
-        while (repaint != repaints.end() && *repaint <= at)
-            ++repaint;
-        if (repaint == repaints.end() || *repaint > until)
+    for (const Creation &creation : created) {
+        const auto next = std::upper_bound(entryNameRepaints.begin(), entryNameRepaints.end(),
+                                           creation.previousWrite);
+        if (next == entryNameRepaints.end() || *next > until)
             break;
-        stale = std::max(stale, *repaint - at);
+        stale = std::max(stale, *next - creation.at);
     }
     return stale;
 }
@@ -314,7 +335,7 @@ void PrintFigures(const Probe &probe, const WriteWatch &watch) {
                 probe.closedAt - probe.clickAt, probe.shownAt - probe.clickAt,
                 probe.titleChangedAt - probe.clickAt, counted, maxGap,
                 probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
-                probe.missed, MaxStale(probe.repaints, probe.titleChangedAt, watch.creations),
+                probe.missed, MaxStale(probe.entryNameRepaints, probe.titleChangedAt, watch.creations),
                 MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt), watch.overflows);
 }
 
