@@ -3,8 +3,10 @@
 #include "extract/ArchiveFormat.h"
 #include "platform/system/SystemServices.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace extract {
@@ -14,6 +16,40 @@ namespace {
 using platform::ReadOnlyFile;
 
 enum class Verdict { Whole, CutShort, Unknown };
+
+// Serves the walk's reads from one larger read of the file at a time. An
+// archive of small entries has a block every kilobyte or so, and reading
+// each header on its own cost 1.6 us a block: 40 ms at the end of a run of
+// 20,000 entries, 4 ms with a window. The window grows while the blocks lie
+// close together and falls back after a jump over an entry's data: a large
+// window read for every header of large entries cost more than it saved.
+class BlockReader {
+  public:
+    explicit BlockReader(const ReadOnlyFile &file) : file_(file) {}
+
+    std::uint64_t Size() const { return file_.Size(); }
+
+    // Up to length bytes from at: fewer at the end of the file, none on a
+    // read failure. Valid until the next call.
+    std::string_view ReadAt(std::uint64_t at, std::size_t length) {
+        const std::uint64_t windowEnd = windowStart_ + window_.size();
+        if (at < windowStart_ || at > windowEnd || length > windowEnd - at) {
+            const bool close = at >= windowStart_ && at < windowEnd + readSize_;
+            readSize_ = close ? std::min(2 * readSize_, MaxReadSize) : MinReadSize;
+            window_ = file_.ReadAt(at, std::max(length, readSize_));
+            windowStart_ = at;
+        }
+        return std::string_view(window_).substr(static_cast<std::size_t>(at - windowStart_), length);
+    }
+
+  private:
+    static constexpr std::size_t MinReadSize = 1024, MaxReadSize = 64 * 1024;
+
+    const ReadOnlyFile &file_;
+    std::string window_;
+    std::uint64_t windowStart_ = 0;
+    std::size_t readSize_ = MinReadSize;
+};
 
 // Whether a block of blockSize bytes starting at `at` lies within a file of
 // fileSize bytes, without the sum overflowing.
@@ -38,26 +74,21 @@ std::optional<std::uint64_t> Vint(std::string_view bytes, std::size_t &at) {
 // RAR 5: CRC32, header size, then the header (type, flags, [extra size],
 // [data size], the type's own fields) and the data area. Every block takes
 // at least its size field and one header byte, so each step moves forward.
-Verdict WalkRar5(const ReadOnlyFile &file, std::uint64_t at) {
+Verdict WalkRar5(BlockReader &file, std::uint64_t at) {
     constexpr std::uint64_t MainHeader = 1, EncryptionHeader = 4, EndHeader = 5;
     constexpr std::uint64_t HasExtra = 0x1, HasData = 0x2;
     constexpr std::uint64_t VolumeArchive = 0x1, MoreVolumes = 0x1;
     constexpr std::size_t MaxHeaderSize = 0x200000;
-    // Most headers are short: one read takes the size fields and the header.
-    constexpr std::size_t FirstRead = 256;
+    constexpr std::size_t SizeFieldsEnd = 7; // CRC32 and a header size of up to 3 bytes
     bool volume = false;
     while (at < file.Size()) {
-        const std::string start = file.ReadAt(at, FirstRead);
         std::size_t field = 4;
-        const std::optional<std::uint64_t> headerSize =
-            Vint(std::string_view(start).substr(0, 7), field);
+        const std::optional<std::uint64_t> headerSize = Vint(file.ReadAt(at, SizeFieldsEnd), field);
         if (!headerSize || *headerSize == 0 || *headerSize > MaxHeaderSize)
             return Verdict::CutShort;
         const std::uint64_t headerStart = at + field;
-        const std::string header =
-            field + *headerSize <= start.size()
-                ? start.substr(field, static_cast<std::size_t>(*headerSize))
-                : file.ReadAt(headerStart, static_cast<std::size_t>(*headerSize));
+        const std::string_view header =
+            file.ReadAt(headerStart, static_cast<std::size_t>(*headerSize));
         if (header.size() != *headerSize)
             return Verdict::CutShort;
         std::size_t pos = 0;
@@ -97,14 +128,14 @@ Verdict WalkRar5(const ReadOnlyFile &file, std::uint64_t at) {
 // with its high 32 bits under the large-size flag), in other blocks only with
 // the long-block flag. A header is at least 7 bytes, so each step moves
 // forward.
-Verdict WalkRar4(const ReadOnlyFile &file, std::uint64_t at) {
+Verdict WalkRar4(BlockReader &file, std::uint64_t at) {
     constexpr int MainHeader = 0x73, FileHeader = 0x74, ServiceHeader = 0x7a, EndHeader = 0x7b;
     constexpr unsigned EncryptedHeaders = 0x0080, VolumeArchive = 0x0001;
     constexpr unsigned LongBlock = 0x8000, LargeSizes = 0x0100, MoreVolumes = 0x0001;
     constexpr std::uint64_t MinHeaderSize = 7, SizeFieldEnd = 11, HighSizeEnd = 36;
     bool volume = false;
     while (at < file.Size()) {
-        const std::string base = file.ReadAt(at, HighSizeEnd);
+        const std::string_view base = file.ReadAt(at, HighSizeEnd);
         if (base.size() < MinHeaderSize)
             return Verdict::CutShort;
         const int type = static_cast<unsigned char>(base[2]);
@@ -147,11 +178,12 @@ bool IsCutShort(const std::string &volumePath) {
     if (!file.IsOpen())
         return false;
     const ArchiveStart start = FindArchiveStart(file);
+    BlockReader blocks(file);
     Verdict verdict = Verdict::Unknown;
     if (start.Format == RarFormat::Rar5)
-        verdict = WalkRar5(file, start.FirstBlock);
+        verdict = WalkRar5(blocks, start.FirstBlock);
     else if (start.Format == RarFormat::Rar4)
-        verdict = WalkRar4(file, start.FirstBlock);
+        verdict = WalkRar4(blocks, start.FirstBlock);
     return verdict == Verdict::CutShort;
 }
 

@@ -33,7 +33,7 @@ ArchiveStart FindArchiveStart(const platform::ReadOnlyFile &file) {
     return FindIn(file.ReadAt(0, MaxSignatureOffset + Rar5Signature.size()));
 }
 
-std::uint64_t LittleEndian(const std::string &bytes, std::size_t at, std::size_t size) {
+std::uint64_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i)
         value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);

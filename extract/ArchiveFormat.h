@@ -5,6 +5,7 @@
 #include "platform/system/SystemServices.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace extract {
 
@@ -20,6 +21,6 @@ struct ArchiveStart {
 ArchiveStart FindArchiveStart(const platform::ReadOnlyFile &file);
 
 // Little-endian number of size bytes (at most 8) at bytes[at].
-std::uint64_t LittleEndian(const std::string &bytes, std::size_t at, std::size_t size);
+std::uint64_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size);
 
 } // namespace extract

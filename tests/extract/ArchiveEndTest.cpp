@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace extract::test {
@@ -64,6 +65,35 @@ TEST(ArchiveEnd, WalksTheBlocksToTheEndOfArchiveBlock) {
         WriteFile(temp / "volume.rar", row.bytes(temp));
         EXPECT_EQ(IsCutShort(temp / "volume.rar"), row.cutShort);
     }
+}
+
+// The walk reads the file a window at a time; with a few hundred small
+// entries, headers lie on both sides of every window's end, and a cut
+// anywhere must still be found.
+TEST(ArchiveEnd, ManySmallEntriesAreWalkedAcrossReadWindows) {
+    TempDir temp;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (unsigned i = 0; i < 400; ++i) {
+        files.emplace_back("f" + std::to_string(i), RandomBytes(100 + i * 7 % 300, i));
+        WriteFile(temp / ("src/" + files.back().first), files.back().second);
+    }
+    ASSERT_TRUE(RunRar(temp / "src", "a -m0 '" + temp / "made.rar" + "' f*"));
+    const std::string rar5 = ReadFile(temp / "made.rar");
+    const std::string rar4 = Rar4Archive(files, true);
+    ASSERT_GT(rar5.size(), 100'000u);
+
+    WriteFile(temp / "volume.rar", rar5);
+    EXPECT_FALSE(IsCutShort(temp / "volume.rar"));
+    WriteFile(temp / "volume.rar", rar4);
+    EXPECT_FALSE(IsCutShort(temp / "volume.rar"));
+    // Every RAR 5 cut loses the end-of-archive block; a RAR 4 cut inside an
+    // entry's data leaves its block running past the end.
+    for (std::size_t size = 8; size < rar5.size(); size += 61) {
+        WriteFile(temp / "volume.rar", rar5.substr(0, size));
+        EXPECT_TRUE(IsCutShort(temp / "volume.rar")) << "RAR 5 cut to " << size << " bytes";
+    }
+    WriteFile(temp / "volume.rar", CutBy(rar4, 60));
+    EXPECT_TRUE(IsCutShort(temp / "volume.rar"));
 }
 
 TEST(ArchiveEnd, AVolumeThatSaysMoreFollowIsNoEnd) {
