@@ -139,7 +139,7 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent) {
 
     std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
     if (!cwd || !OpenFolder(cwd.get())) {
-        current_ = "/";
+        current_.assign(1, '/'); // not = "/": GCC 12 warns falsely (-Wrestrict) there
         Rebuild();
     }
 }
