@@ -1,4 +1,4 @@
-#include "UnreadPipe.h"
+#include "tests/support/UnreadPipe.h"
 #include "config/InstallerState.h"
 #include "config/LoadConfiguration.h"
 #include "tests/support/TempDir.h"
@@ -71,7 +71,7 @@ TEST_F(LoadConfigurationTest, FullPathInSourceIsJoinedAsText) {
 }
 
 TEST_F(LoadConfigurationTest, InstallIniThatIsANamedPipeCountsAsMissing) {
-    configtest::UnreadPipe pipe(folder + "install.ini", "[FLAGS]\nTITLEMAIN=from the pipe\n");
+    testsupport::UnreadPipe pipe(folder + "install.ini", "[FLAGS]\nTITLEMAIN=from the pipe\n");
     ASSERT_TRUE(pipe.Created());
     const RecordedTitles titles = Load();
     EXPECT_EQ(titles.main, "");

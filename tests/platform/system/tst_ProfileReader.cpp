@@ -1,4 +1,4 @@
-#include "UnreadPipe.h"
+#include "tests/support/UnreadPipe.h"
 #include "platform/system/ProfileReader.h"
 #include "tests/support/TempDir.h"
 
@@ -80,7 +80,7 @@ TEST(ProfileReader, ValueCutToBufferAndCountReported) {
 TEST(ProfileReader, OnlyRegularFilesAreRead) {
     testsupport::TempDir dir;
     const std::string fifo = dir.Str() + "/install.ini";
-    configtest::UnreadPipe pipe(fifo, "[FLAGS]\nSOURCE=from the pipe\n");
+    testsupport::UnreadPipe pipe(fifo, "[FLAGS]\nSOURCE=from the pipe\n");
     ASSERT_TRUE(pipe.Created());
     EXPECT_EQ(Read(fifo, "SOURCE"), "DEF");
     // Through a symbolic link, to a file and to the pipe.

@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace configtest {
+namespace testsupport {
 
 class UnreadPipe {
   public:
@@ -64,4 +64,4 @@ class UnreadPipe {
     std::thread writer_;
 };
 
-} // namespace configtest
+} // namespace testsupport
