@@ -4,6 +4,7 @@
 #include "platform/system/SystemServices.h"
 #include "ui/CreditsWindow.h"
 #include "ui/FolderSelectionWindow.h"
+#include "ui/LabelButton.h"
 #include "ui/MainWindow.h"
 #include "ui/NewFolderWindow.h"
 #include "ui/ProgressWindow.h"
@@ -71,6 +72,18 @@ void PressOn(QWidget *widget, Qt::MouseButton button, QPoint at) {
     const QPoint point = widget->mapTo(window, Where(widget, at));
     QTest::mousePress(window->windowHandle(), button, Qt::NoModifier, point);
     QTest::mouseRelease(window->windowHandle(), button, Qt::NoModifier, point);
+}
+
+void ExpectResetsOn(const std::vector<ResetSurface> &surfaces,
+                    const std::vector<platform::Label *> &buttons) {
+    for (const ResetSurface &surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        for (platform::Label *button : buttons)
+            button->SetColour(ui::PressedColour);
+        MoveOver(surface.widget, surface.at);
+        for (platform::Label *button : buttons)
+            EXPECT_EQ(button->Colour(), surface.resets ? ui::IdleColour : ui::PressedColour);
+    }
 }
 
 } // namespace testsupport

@@ -311,29 +311,18 @@ TEST_F(FolderSelectionWindowTest, MakedirLeftWithoutANameCreatesNothing) {
 
 TEST_F(FolderSelectionWindowTest, HoverResetAndSurfacesThatChangeNothing) {
     Choose([] {
-        const struct {
-            const char *surface;
-            QWidget *widget;
-            QPoint at;
-            bool resets;
-        } rows[] = {
-            {"background", folderSelectionWindow, {5, 150}, true},
-            {"cancel plate", folderSelectionWindow->cancelButton->Plate(), {4, 4}, true},
-            {"makedir plate", folderSelectionWindow->makeDirButton->Plate(), {4, 4}, true},
-            {"ok plate", folderSelectionWindow->okButton->Plate(), {4, 4}, true},
-            {"folder list", folderSelectionWindow->folderList->viewport(), {40, 40}, true},
-            {"title strip", folderSelectionWindow->titleStrip, {250, 12}, false},
-            {"title caption", folderSelectionWindow->titleLabel, {-1, -1}, false},
-            {"drive box", folderSelectionWindow->driveBox, {-1, -1}, false},
-        };
-        for (const auto &row : rows) {
-            SCOPED_TRACE(row.surface);
-            for (platform::Label *button : Buttons())
-                button->SetColour(PressedColour);
-            MoveOver(row.widget, row.at);
-            for (platform::Label *button : Buttons())
-                EXPECT_EQ(button->Colour(), row.resets ? IdleColour : PressedColour);
-        }
+        ExpectResetsOn(
+            {
+                {"background", folderSelectionWindow, {5, 150}, true},
+                {"cancel plate", folderSelectionWindow->cancelButton->Plate(), {4, 4}, true},
+                {"makedir plate", folderSelectionWindow->makeDirButton->Plate(), {4, 4}, true},
+                {"ok plate", folderSelectionWindow->okButton->Plate(), {4, 4}, true},
+                {"folder list", folderSelectionWindow->folderList->viewport(), {40, 40}, true},
+                {"title strip", folderSelectionWindow->titleStrip, {250, 12}, false},
+                {"title caption", folderSelectionWindow->titleLabel, {-1, -1}, false},
+                {"drive box", folderSelectionWindow->driveBox, {-1, -1}, false},
+            },
+            Buttons());
         // A label takes the hover colour alone and keeps it until a reset surface.
         MoveOver(folderSelectionWindow, QPoint(5, 150));
         MoveOver(folderSelectionWindow->makeDirButton);

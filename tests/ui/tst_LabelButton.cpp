@@ -11,7 +11,6 @@
 #include <memory>
 
 using namespace testsupport;
-using ui::IdleColour;
 using ui::LabelButton;
 using ui::PressedColour;
 
@@ -64,30 +63,19 @@ class LabelButtonTest : public WindowSetTest {
 } // namespace
 
 TEST_F(LabelButtonTest, ResetSurfacesOfEachKindResetOnlyTheirOwnWindow) {
-    const struct {
-        const char *surface;
-        QWidget *widget;
-        QPoint at;
-        bool resets;
-    } rows[] = {
-        {"window's own surface", &room->window, {250, 60}, true},
-        {"picture", room->picture, {-1, -1}, true},
-        {"caption", room->caption, {-1, -1}, true},
-        {"edit", room->edit, {-1, -1}, true},
-        {"list viewport", room->list->viewport(), {-1, -1}, true},
-        {"plate", room->first->Plate(), {4, 4}, true},
-        {"caption without a handler", room->plainCaption, {-1, -1}, false},
-        {"the other window's picture", otherRoom->picture, {-1, -1}, false},
-        {"the other window's own surface", &otherRoom->window, {250, 60}, false},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.surface);
-        for (LabelButton *button : {room->first, room->second})
-            button->SetColour(PressedColour);
-        MoveOver(row.widget, row.at);
-        for (LabelButton *button : {room->first, room->second})
-            EXPECT_EQ(button->Colour(), row.resets ? IdleColour : PressedColour);
-    }
+    ExpectResetsOn(
+        {
+            {"window's own surface", &room->window, {250, 60}, true},
+            {"picture", room->picture, {-1, -1}, true},
+            {"caption", room->caption, {-1, -1}, true},
+            {"edit", room->edit, {-1, -1}, true},
+            {"list viewport", room->list->viewport(), {-1, -1}, true},
+            {"plate", room->first->Plate(), {4, 4}, true},
+            {"caption without a handler", room->plainCaption, {-1, -1}, false},
+            {"the other window's picture", otherRoom->picture, {-1, -1}, false},
+            {"the other window's own surface", &otherRoom->window, {250, 60}, false},
+        },
+        {room->first, room->second});
 }
 
 // The plate lies under its button: the button, not the plate, gets the pointer.

@@ -201,12 +201,7 @@ TEST_F(NewFolderWindowTest, ProposedNameComesBackAtEveryShowing) {
 
 TEST_F(NewFolderWindowTest, HoverResetAndAPressedColourThatOutlivesTheShowing) {
     InNewFolderWindow([] {
-        const struct {
-            const char *surface;
-            QWidget *widget;
-            QPoint at;
-            bool resets;
-        } rows[] = {
+        const ResetSurface surfaces[] = {
             {"background", newFolderWindow, {5, 60}, true},
             {"cancel plate", newFolderWindow->cancelButton->Plate(), {4, 4}, true},
             {"ok plate", newFolderWindow->okButton->Plate(), {4, 4}, true},
@@ -214,14 +209,16 @@ TEST_F(NewFolderWindowTest, HoverResetAndAPressedColourThatOutlivesTheShowing) {
             {"edit", newFolderWindow->folderNameEdit, {-1, -1}, true},
             {"title strip beside the caption", newFolderWindow->titleStrip, {250, 12}, false},
         };
-        for (const auto &row : rows) {
-            SCOPED_TRACE(row.surface);
+        // Each button keeps a colour of its own where nothing resets it.
+        for (const ResetSurface &surface : surfaces) {
+            SCOPED_TRACE(surface.name);
             newFolderWindow->okButton->SetColour(HoverColour);
             newFolderWindow->cancelButton->SetColour(PressedColour);
-            MoveOver(row.widget, row.at);
-            EXPECT_EQ(newFolderWindow->okButton->Colour(), row.resets ? IdleColour : HoverColour);
+            MoveOver(surface.widget, surface.at);
+            EXPECT_EQ(newFolderWindow->okButton->Colour(),
+                      surface.resets ? IdleColour : HoverColour);
             EXPECT_EQ(newFolderWindow->cancelButton->Colour(),
-                      row.resets ? IdleColour : PressedColour);
+                      surface.resets ? IdleColour : PressedColour);
         }
         MoveOver(newFolderWindow->okButton);
         EXPECT_EQ(newFolderWindow->okButton->Colour(), HoverColour);
