@@ -57,20 +57,6 @@ bool FitsIn(std::uint64_t fileSize, std::uint64_t at, std::uint64_t blockSize) {
     return at <= fileSize && blockSize <= fileSize - at;
 }
 
-// RAR 5 variable-length number: 7 bits per byte, lowest first, high bit set
-// on all but the last byte. Nothing when the bytes end first or it runs past
-// ten bytes.
-std::optional<std::uint64_t> Vint(std::string_view bytes, std::size_t &at) {
-    std::uint64_t value = 0;
-    for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        value |= std::uint64_t{byte & 0x7fu} << shift;
-        if (!(byte & 0x80))
-            return value;
-    }
-    return std::nullopt;
-}
-
 // RAR 5: CRC32, header size, then the header (type, flags, [extra size],
 // [data size], the type's own fields) and the data area. Every block takes
 // at least its size field and one header byte, so each step moves forward.

@@ -4,6 +4,7 @@
 #include "config/PathHelpers.h"
 #include "extract/ArchiveEnd.h"
 #include "extract/ErrorMessages.h"
+#include "extract/MainHeader.h"
 #include "extract/ProgressCallbacks.h"
 #include "extract/RunState.h"
 #include "extract/VolumeNames.h"
@@ -100,13 +101,21 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
         return;
     }
 
-    // 3. Open the archive; a failed open is said and ends the run at once.
+    // 3. Open the archive; a failed open, or an archive opened without its
+    // main header, is said and ends the run at once.
     OpenRecord open;
     open.ArchiveName = archivePath.data();
     open.Mode = OpenForExtract;
     const ArchiveHandle handle = library.Open(open);
     if (open.Result != 0) {
         ReportOpenError(static_cast<int>(open.Result), archivePath);
+        return;
+    }
+    // The library opens an archive without its main header as if whole; the
+    // run says so as the library says a broken header at the open.
+    if (IsMainHeaderBroken(archivePath)) {
+        library.Close(handle);
+        ReportOpenError(BadData, archivePath);
         return;
     }
     // 4. Name the archive and register the callbacks.

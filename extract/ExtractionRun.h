@@ -4,7 +4,9 @@
 // one entry at a time, and reports on a ProgressView.
 //
 // Runs synchronously on the calling thread (the program's worker thread) and
-// returns when the archive has been closed, or at once when it does not open. On the view: the
+// returns when the archive has been closed, or at once when it does not open (an archive the
+// library opens without a whole main header counts as not opened: its header is said to be
+// broken, as the library says a broken header at the open). On the view: the
 // title names the archive, then each volume as it is opened; the entry-name line names each entry
 // (its file name, without folders) before it is written; the bar shows how much of the current
 // entry has been written and stands at 0 after a normal end. Failures are shown with ShowError. A

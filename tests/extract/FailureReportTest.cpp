@@ -188,8 +188,7 @@ TEST_F(Failures, CraftedBlocksEndTheRunAsTheLibraryReadsThem) {
     };
     const std::string opened = Opened + "\n", done = Done + "\n";
     const std::vector<Row> rows = {
-        {"a header whose sizes wrap, alone", Rar4Signature + wrapping,
-         "error: File header broken\n", false},
+        {"a header whose sizes wrap, alone", main + wrapping, "error: File header broken\n", false},
         {"the same stored in a file without the long-block flag",
          main + Rar4Entry(Rar4FileType, 0, "a.txt", wrapping) + Rar4EndBlock(0), "entry: a.txt\n",
          true},
@@ -208,6 +207,40 @@ TEST_F(Failures, CraftedBlocksEndTheRunAsTheLibraryReadsThem) {
             EXPECT_EQ(ReadFile(Dest("a.txt")), wrapping);
         else
             EXPECT_TRUE(fs::is_empty(temp / "dest"));
+    }
+}
+
+// The library opens an archive whose main header is missing or damaged as if
+// whole, then finds no entries or fails only after the last; the run says the
+// header is broken at the open, writes nothing and ends as a failed open does.
+TEST_F(Failures, AnArchiveWithoutAWholeMainHeaderIsSaidBrokenAtTheOpen) {
+    Add("data.rar", "", "a.txt b.bin c.txt");
+    const std::string rar5 = ReadFile(temp / "data.rar");
+    const Rar5Block main = Rar5Blocks(rar5).front();
+    std::string rar5Broken = rar5;
+    rar5Broken[main.Start] = static_cast<char>(rar5Broken[main.Start] ^ 0x01);
+    std::string rar5Missing = rar5;
+    rar5Missing.erase(main.Start, main.DataEnd - main.Start);
+    const std::string entry = Rar4Entry(Rar4FileType, Rar4LongBlock, "a.txt", Src("a.txt"));
+    std::string rar4Broken = Rar4Signature + Rar4MainHeader(0) + entry + Rar4EndBlock(0);
+    rar4Broken[Rar4Signature.size()] = static_cast<char>(rar4Broken[Rar4Signature.size()] ^ 0x01);
+    const std::vector<std::pair<const char *, std::string>> rows = {
+        {"RAR 5, main header damaged", rar5Broken},
+        {"RAR 5, main header taken out", rar5Missing},
+        {"RAR 4, main header damaged", rar4Broken},
+        {"RAR 4, a file block in its place", Rar4Signature + entry + Rar4EndBlock(0)},
+        {"RAR 4, a service block in its place",
+         Rar4Signature + Rar4Entry(Rar4ServiceType, 0, "CMT", "c") + entry},
+    };
+    for (const auto &[what, bytes] : rows) {
+        SCOPED_TRACE(what);
+        fs::remove_all(temp / "dest");
+        fs::create_directories(temp / "dest");
+        WriteFile(temp / "data.rar", bytes);
+
+        EXPECT_EQ(InChild([this] { return LogText(Run()); }),
+                  "error: Archive " + temp / "data.rar" + " has header broken\n");
+        EXPECT_TRUE(fs::is_empty(temp / "dest"));
     }
 }
 

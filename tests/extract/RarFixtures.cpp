@@ -1,9 +1,11 @@
 #include "RarFixtures.h"
 
-#include <array>
+#include "extract/ArchiveFormat.h"
+
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -45,23 +47,6 @@ std::uint64_t ReadVint(const std::string &bytes, std::size_t &at) {
     throw std::runtime_error("truncated RAR5 number");
 }
 
-std::uint32_t Crc32(const char *data, std::size_t size) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 constexpr std::size_t SignatureSize = 8;
 
 } // namespace
@@ -95,7 +80,7 @@ std::string Rar5Header(const std::string &header) {
             break;
     }
     sized += header;
-    const std::uint32_t crc = Crc32(sized.data(), sized.size());
+    const std::uint32_t crc = Crc32(sized);
     std::string block;
     for (int i = 0; i < 4; ++i)
         block += static_cast<char>(crc >> (8 * i));
@@ -111,8 +96,8 @@ int ReplaceInHeaders(std::string &archive, const std::string &from, const std::s
         if (found == std::string::npos || found + from.size() > block.HeaderEnd)
             continue;
         archive.replace(found, to.size(), to);
-        const std::uint32_t crc =
-            Crc32(archive.data() + block.Start + 4, block.HeaderEnd - block.Start - 4);
+        const std::uint32_t crc = Crc32(
+            std::string_view(archive).substr(block.Start + 4, block.HeaderEnd - block.Start - 4));
         for (int i = 0; i < 4; ++i)
             archive[block.Start + i] = static_cast<char>(crc >> (8 * i));
         ++changed;
@@ -136,7 +121,7 @@ std::string Rar4FileFields(std::uint64_t packed, const std::string &data, std::s
     PutLittleEndian(fields, static_cast<std::uint32_t>(packed), 4);
     PutLittleEndian(fields, static_cast<std::uint32_t>(data.size()), 4); // unpacked
     PutLittleEndian(fields, 3, 1);                                       // made on Unix
-    PutLittleEndian(fields, Crc32(data.data(), data.size()), 4);
+    PutLittleEndian(fields, Crc32(data), 4);
     PutLittleEndian(fields, 0x5A210000, 4); // 2025-01-01, DOS time
     PutLittleEndian(fields, 20, 1);         // version needed
     PutLittleEndian(fields, 0x30, 1);       // stored
@@ -157,7 +142,7 @@ std::string Rar4Block(int type, std::uint32_t flags, const std::string &fields) 
     PutLittleEndian(header, static_cast<std::uint32_t>(2 + 1 + 2 + 2 + fields.size()), 2);
     header += fields;
     std::string block;
-    PutLittleEndian(block, Crc32(header.data(), header.size()) & 0xFFFF, 2);
+    PutLittleEndian(block, Crc32(header) & 0xFFFF, 2);
     return block + header;
 }
 
