@@ -1,0 +1,44 @@
+"""Ctrl-C and termination. A terminal sends SIGINT to the whole process
+group, so the tools make-release runs fail at the same moment; a failure seen
+after a signal is the signal's doing, never the archive's or the source's.
+
+The handler raises KeyboardInterrupt once, and only while the work runs
+(inside `interruptible()`): the reporting and removal after it are never cut
+short, whenever a second signal comes."""
+import contextlib
+import signal
+
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+_state = {"received": None, "armed": False}
+
+
+def _on_signal(number, frame):
+    first = _state["received"] is None
+    if first:
+        _state["received"] = number
+    if first and _state["armed"]:
+        raise KeyboardInterrupt
+
+
+def catch():
+    for number in SIGNALS:
+        signal.signal(number, _on_signal)
+
+
+def received():
+    """The first signal that came, or None."""
+    return _state["received"]
+
+
+@contextlib.contextmanager
+def interruptible():
+    _state["armed"] = True
+    try:
+        yield
+    finally:
+        _state["armed"] = False
+
+
+def exit_status(number):
+    """The shell's exit status for a run a signal ended: 128 + its number."""
+    return 128 + number
