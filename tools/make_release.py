@@ -95,7 +95,11 @@ def make_output(output, leftovers):
     if os.path.isdir(output):
         leftovers.fill(output)
         probe = os.path.join(output, ".make-release-probe")
-        os.close(os.open(probe, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600))
+        try:
+            os.close(os.open(probe, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600))
+        except OSError as error:
+            error.filename = output  # the folder is what the reader must see to
+            raise
         os.unlink(probe)
     else:
         leftovers.make_folders(output)

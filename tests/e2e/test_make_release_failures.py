@@ -21,6 +21,7 @@ from test_make_release import MAKE_RELEASE, listing
 WITHOUT_PERMISSION_OVERRIDE = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"]
 INTERRUPTED = "make-release: interrupted; what it made is removed\n"
 GUARD = 600  # seconds; against hanging only
+END_MARK = b"#end of output#"
 
 
 def write_files(folder, files):
@@ -163,7 +164,8 @@ class MakeReleaseFailures(unittest.TestCase):
         terminal, where the progress line stays open while a step runs."""
         rnd = random.Random(5)
         # enough bytes that do not compress for every step to take a while
-        write_files(self.source, {f"data/{n:02}.bin": rnd.randbytes(200_000) for n in range(40)})
+        # after it shows its first progress
+        write_files(self.source, {f"data/{n:02}.bin": rnd.randbytes(500_000) for n in range(40)})
         output = os.path.join(self.folder, "release")
         steps = [
             ("set-up and build", "[1/4] set-up and build"),
@@ -195,32 +197,38 @@ class MakeReleaseFailures(unittest.TestCase):
         proc = subprocess.Popen([MAKE_RELEASE, "--volume-size", "1m", self.source, output],
                                 env=self.env(TERM="dumb"), stdin=subprocess.DEVNULL, stdout=terminal,
                                 stderr=subprocess.PIPE, process_group=0)
-        os.close(terminal)
-        seen = b""
         try:
-            while shown.encode() not in seen:
-                ready, _, _ = select.select([controller], [], [], GUARD)
-                chunk = os.read(controller, 65536) if ready else b""
-                if not chunk:
-                    self.fail(f"make-release ended or hung before {shown!r}: {seen[-500:]!r}")
-                seen += chunk
+            seen = read_terminal_until(controller, lambda seen: shown.encode() in seen or proc.poll() is not None)
+            if proc.poll() is not None:
+                self.fail(f"make-release ended (exit {proc.returncode}) before it showed {shown!r}")
             os.killpg(proc.pid, signal.SIGINT)
-            while True:
-                try:
-                    chunk = os.read(controller, 65536)
-                except OSError:  # the terminal's other end closed
-                    break
-                if not chunk:
-                    break
-                seen += chunk
+            seen += read_terminal_until(controller, lambda _: proc.poll() is not None)
+            # A terminal hands on what was written a little later: a mark
+            # written after make-release ended comes after all it wrote.
+            os.write(terminal, END_MARK)
+            seen += read_terminal_until(controller, lambda seen: seen.endswith(END_MARK))
             errors = proc.stderr.read().decode()
-            return proc.wait(), seen.decode(errors="replace"), errors, proc.pid
+            return proc.wait(), seen[:-len(END_MARK)].decode(errors="replace"), errors, proc.pid
         finally:
             if proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
             proc.stderr.close()
             os.close(controller)
+            os.close(terminal)
+
+
+def read_terminal_until(controller, done):
+    """Reads the terminal's output until done(what was read) holds."""
+    seen = b""
+    deadline = time.monotonic() + GUARD
+    while not done(seen):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"make-release hung; its terminal showed {seen[-500:]!r}")
+        ready, _, _ = select.select([controller], [], [], 0.05)
+        if ready:
+            seen += os.read(controller, 65536)
+    return seen
 
 
 if __name__ == "__main__":

@@ -30,12 +30,20 @@ def cause(error):
     return CAUSES.get(error.errno) or error.strerror or str(error)
 
 
+def named_file(path, error):
+    """The file an error is about: of the two a copy names, the one in path
+    (where the copy was written, when that failed)."""
+    names = [os.path.abspath(os.fsdecode(name)) for name in (error.filename, error.filename2) if name is not None]
+    inside = [name for name in names if os.path.commonpath([name, os.path.abspath(path)]) == os.path.abspath(path)]
+    return (inside or names or [None])[0]
+
+
 def failure_line(doing, path, error, shown=None):
     """What was being done at path (shown as shown, or as it is), the file
     the error names where that is another, and the cause."""
-    place, named = shown or path, error.filename
-    if named is not None and os.path.abspath(os.fsdecode(named)) != os.path.abspath(path):
-        return f"{doing} {place}: {os.fsdecode(named)}: {cause(error)}"
+    place, named = shown or path, named_file(path, error)
+    if named is not None and named != os.path.abspath(path):
+        return f"{doing} {place}: {named}: {cause(error)}"
     return f"{doing} {place}: {cause(error)}"
 
 

@@ -9,14 +9,16 @@ import contextlib
 import signal
 
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
-_state = {"received": None, "armed": False}
+_state = {"received": None, "armed": False, "held": False, "pending": False}
 
 
 def _on_signal(number, frame):
-    first = _state["received"] is None
-    if first:
-        _state["received"] = number
-    if first and _state["armed"]:
+    if _state["received"] is not None:
+        return
+    _state["received"] = number
+    if _state["armed"] and _state["held"]:
+        _state["pending"] = True
+    elif _state["armed"]:
         raise KeyboardInterrupt
 
 
@@ -37,6 +39,22 @@ def interruptible():
         yield
     finally:
         _state["armed"] = False
+
+
+@contextlib.contextmanager
+def held():
+    """A signal that comes inside is acted on at its end: a line written to
+    a terminal, which a signal cuts short, is written whole."""
+    outer = _state["held"]
+    _state["held"] = True
+    try:
+        yield
+    finally:
+        _state["held"] = outer
+    if not outer and _state["pending"]:
+        _state["pending"] = False
+        if _state["armed"]:
+            raise KeyboardInterrupt
 
 
 def exit_status(number):

@@ -2,13 +2,16 @@
 progress of each step."""
 import sys
 
+from .interrupts import held
+
 
 class Refused(Exception):
     """Bad input, or a step that failed: the one line to show."""
 
 
 def say(text):
-    print(f"make-release: {text}", flush=True)
+    with held():
+        print(f"make-release: {text}", flush=True)
 
 
 def size_text(count):
@@ -32,17 +35,22 @@ class Progress:
     def show(self, done, total, unit=""):
         percent = min(100, done * 100 // total) if total else 100
         text = f"make-release: {self.step}: {percent}%" + (f" ({done} of {total} {unit})" if unit else "")
+        # A signal waits until a line is written whole (a terminal's write
+        # that a signal cuts short leaves the rest unwritten).
         if self.terminal:
-            print(f"\r\033[K{text}", end="", flush=True)
-            Progress.open_line = self
+            with held():
+                print(f"\r\033[K{text}", end="", flush=True)
+                Progress.open_line = self
         elif self.shown is None or percent // 10 > self.shown // 10:
-            print(text, flush=True)
+            with held():
+                print(text, flush=True)
         self.shown = percent
 
     def end(self):
         if Progress.open_line is self:
-            Progress.open_line = None
-            print(flush=True)
+            with held():
+                print(flush=True)
+                Progress.open_line = None
 
     def finish(self):
         """The step is done: 100%."""
