@@ -158,6 +158,23 @@ class MakeReleaseFailures(unittest.TestCase):
                 # nothing was packed: the line came before the build and rar
                 self.assertNotIn("[2/4]", result.stdout)
 
+    def test_room_the_release_takes_is_measured_again_before_the_check_extracts(self):
+        """The output and the temporary folder on one small file system: room
+        for the check before packing, too little once the release lies there."""
+        write_files(self.source, {"big.bin": random.Random(4).randbytes(1 << 20)})
+        portable = os.path.join(BUILD, "demo-release")
+        copied = [os.path.join(portable, name) for name in ("qvx-installer", "install.sh")] + [
+            os.path.join(parent, name) for parent, _, files in os.walk(os.path.join(portable, "runtime"))
+            for name in files]
+        pages = sum(-(-os.lstat(path).st_size // 4096) * 4096 for path in copied if not os.path.islink(path))
+        archive = (1 << 20) + (64 << 10)  # the source's bytes do not compress; rar's headers
+        left_for_the_check = 512 << 10  # half the source
+        shared = self.mount("shared", f"size={pages + archive + left_for_the_check}")
+        result = self.make_release(self.source, os.path.join(shared, "release"), self.env(TMPDIR=shared))
+        self.assert_one_line(result, f"the temporary folder {shared} (TMPDIR)", "set TMPDIR")
+        self.assertIn("[4/4] checking: unrar t", result.stdout)
+        self.assertEqual(os.listdir(shared), [])
+
     def test_ctrl_c_in_each_step_ends_with_130_and_one_line_of_its_own(self):
         """As a terminal does it: SIGINT to make-release's whole process
         group once the step shows it is under way, with the output on a
