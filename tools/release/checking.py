@@ -88,7 +88,8 @@ def check(tool, source, expected, output, archive, leftovers):
     """Checks the release in output; expected is the source's entries."""
     files = sum(1 for v in expected.values() if v != "folder")
     test_archive(os.path.join(output, archive), files)
-    sfv.verify(output, "[4/4] checking: data.sfv")
+    with failing_as("cannot read the release in", output):
+        sfv.verify(output, "[4/4] checking: data.sfv")
     root = temporary_root()
     with failing_as("cannot use", root, where(root)):
         check_room(root, expected)
