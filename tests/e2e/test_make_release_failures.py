@@ -120,6 +120,8 @@ class MakeReleaseFailures(unittest.TestCase):
              self.scratch, (), "a file stands where a folder is needed", a_file),
             ("temporary folder on a read-only mount", self.source, output,
              read_only, (), "the file system is read-only", f"temporary folder {read_only} (TMPDIR)"),
+            ("temporary folder without write permission", self.source, output,
+             locked, user, "permission denied", f"temporary folder {locked} (TMPDIR)"),
             ("a file as the temporary folder", self.source, output,
              a_file, (), "a file stands where a folder is needed", f"temporary folder {a_file} (TMPDIR)"),
             ("a source file without read permission", locked_file_source, output,

@@ -34,13 +34,15 @@ def bytes_needed(entries, block):
 
 def check_room(folder, entries):
     """Refuses when folder cannot take the extraction of entries: when it is
-    no folder (the OSError of opening it), its file system is read-only, or
-    it has less room than entries need, in bytes or in files and folders."""
+    no folder (the OSError of opening it), it cannot be written to, or it
+    has less room than entries need, in bytes or in files and folders."""
     with os.scandir(folder):
         pass
     info = os.statvfs(folder)
     if info.f_flag & os.ST_RDONLY:
         raise OSError(errno.EROFS, os.strerror(errno.EROFS), folder)
+    if not os.access(folder, os.W_OK | os.X_OK):
+        raise PermissionError(errno.EACCES, os.strerror(errno.EACCES), folder)
     # root may use the blocks a file system keeps back from other users
     blocks = info.f_bfree if os.geteuid() == 0 else info.f_bavail
     free, needed = blocks * info.f_frsize, bytes_needed(entries, info.f_frsize)
