@@ -19,7 +19,8 @@ from test_make_release import MAKE_RELEASE, listing
 # root without the capabilities that pass over file permissions: the owner's
 # permission bits hold for it as for anyone
 WITHOUT_PERMISSION_OVERRIDE = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"]
-INTERRUPTED = "make-release: interrupted; what it made is removed\n"
+# what make-release says a signal did
+ENDED_BY = {signal.SIGINT: "interrupted", signal.SIGTERM: "terminated", signal.SIGHUP: "hung up"}
 GUARD = 600  # seconds; against hanging only
 END_MARK = b"#end of output#"
 
@@ -199,19 +200,39 @@ class MakeReleaseFailures(unittest.TestCase):
         before = listing(self.folder)
         for step, shown in steps:
             with self.subTest(step=step):
-                status, terminal, errors, group = self.interrupt_at(shown, output)
-                self.assertEqual(errors, INTERRUPTED)
-                self.assertEqual(status, 130)
-                # the line the terminal shows last was ended before the message
-                self.assertTrue(terminal.endswith("\n"), repr(terminal[-200:]))
-                self.assertNotIn("Traceback", terminal)
-                self.assertTrue(wait_for_group_to_end(group), "a tool of make-release is still running")
-                self.assertEqual(listing(self.folder), before)
+                self.assert_ended_by(signal.SIGINT, *self.interrupt_at(shown, output, signal.SIGINT), before)
 
-    def interrupt_at(self, shown, output):
-        """Runs make-release with its output on a terminal, sends SIGINT to
-        its process group once shown appears; (exit status, what the
-        terminal showed, its error output, the group)."""
+    def test_a_signal_to_make_release_alone_ends_the_tool_it_runs(self):
+        """As `kill` does it: the signal reaches make-release only; the tool
+        it runs is told in turn and waited for before what it made goes."""
+        rnd = random.Random(6)
+        write_files(self.source, {f"data/{n:02}.bin": rnd.randbytes(500_000) for n in range(40)})
+        output = os.path.join(self.folder, "release")
+        # (signal, the step under way)
+        cases = [
+            (signal.SIGTERM, "[2/4] packing with rar: "),
+            (signal.SIGHUP, "[4/4] checking: unrar t: "),
+            (signal.SIGINT, "[4/4] checking: the installer's extraction: "),
+        ]
+        before = listing(self.folder)
+        for number, shown in cases:
+            with self.subTest(signal=number.name, step=shown):
+                self.assert_ended_by(number, *self.interrupt_at(shown, output, number, group=False), before)
+
+    def assert_ended_by(self, number, status, terminal, errors, group, before):
+        self.assertEqual(errors, f"make-release: {ENDED_BY[number]}; what it made is removed\n")
+        self.assertEqual(status, 128 + number)
+        # the line the terminal shows last was ended before the message
+        self.assertTrue(terminal.endswith("\n"), repr(terminal[-200:]))
+        self.assertNotIn("Traceback", terminal)
+        self.assertTrue(wait_for_group_to_end(group), "a tool of make-release is still running")
+        self.assertEqual(listing(self.folder), before)
+
+    def interrupt_at(self, shown, output, number, group=True):
+        """Runs make-release with its output on a terminal and sends it the
+        signal, to its whole process group or to it alone, once shown
+        appears; (exit status, what the terminal showed, its error output,
+        the group)."""
         controller, terminal = pty.openpty()
         proc = subprocess.Popen([MAKE_RELEASE, "--volume-size", "1m", self.source, output],
                                 env=self.env(TERM="dumb"), stdin=subprocess.DEVNULL, stdout=terminal,
@@ -220,7 +241,7 @@ class MakeReleaseFailures(unittest.TestCase):
             seen = read_terminal_until(controller, lambda seen: shown.encode() in seen or proc.poll() is not None)
             if proc.poll() is not None:
                 self.fail(f"make-release ended (exit {proc.returncode}) before it showed {shown!r}")
-            os.killpg(proc.pid, signal.SIGINT)
+            (os.killpg if group else os.kill)(proc.pid, number)
             seen += read_terminal_until(controller, lambda _: proc.poll() is not None)
             # A terminal hands on what was written a little later: a mark
             # written after make-release ended comes after all it wrote.
