@@ -5,6 +5,7 @@ import re
 import signal
 import subprocess
 import sys
+import threading
 
 from . import interrupts
 from .report import Refused
@@ -68,6 +69,11 @@ def run_tool(command, progress, progress_of, failure, meanings=None, **options):
     meanings says it means) and the first line of its error output."""
     proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             **options)
+    # The error output is drained beside the progress: a tool that fills its
+    # pipe with messages (a file each) would wait on it for ever.
+    errors = []
+    drain = threading.Thread(target=lambda: errors.append(proc.stderr.read()), daemon=True)
+    drain.start()
     try:
         rest = b""
         for chunk in iter(lambda: proc.stdout.read1(4096), b""):
@@ -75,19 +81,18 @@ def run_tool(command, progress, progress_of, failure, meanings=None, **options):
             for piece in pieces:
                 if (shown := progress_of(piece.strip())) is not None:
                     progress.show(*shown)
-        errors = proc.stderr.read().decode(errors="replace")
         code = proc.wait()
+        drain.join()
     except BaseException:
         stop(proc)
         raise
     finally:
         proc.stdout.close()
-        proc.stderr.close()
     if code != 0:
         progress.end()
         meaning = (meanings or {}).get(code)
         raise ToolFailed(f"{failure} ({describe_exit(code)}{', ' + meaning if meaning else ''}): "
-                         f"{first_message(errors)}", code)
+                         f"{first_message(errors[0].decode(errors='replace'))}", code)
     progress.finish()
 
 
