@@ -118,17 +118,16 @@ def make_release(argv, leftovers):
         archive, volumes = pack(source, output, args.volume_size)
         write_release(portable, output, values, texts, archive)
     check(tool, source, expected, output, archive, leftovers)
-    say(f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
-        f"checked against {len(expected)} entries of {args.source}")
+    return (f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
+            f"checked against {len(expected)} entries of {args.source}")
 
 
 def outcome(leftovers):
-    """Makes the release; (exit status, the one line to show or None)."""
+    """Makes the release; (exit status, the one line to show)."""
     try:
         with interrupts.interruptible():
-            make_release(sys.argv[1:], leftovers)
-        status, line = 0, None
-    except KeyboardInterrupt:
+            return 0, make_release(sys.argv[1:], leftovers)
+    except KeyboardInterrupt:  # raised by the signal handler only, which noted the signal
         status, line = 1, None
     except Refused as refusal:
         status, line = 1, str(refusal)
@@ -152,11 +151,10 @@ def main():
         except OSError:
             pass
         leftovers.remove()
-    if line is not None:
-        try:
-            print(f"make-release: {line}", file=sys.stderr, flush=True)
-        except OSError:
-            pass
+    try:
+        print(f"make-release: {line}", file=sys.stderr if status else sys.stdout, flush=True)
+    except OSError:
+        pass
     sys.exit(status)
 
 
