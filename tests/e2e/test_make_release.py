@@ -1,18 +1,40 @@
 """scripts/make-release: the release it makes installs through the real
 program, byte for byte; bad input gets one line naming the problem and leaves
 nothing behind."""
+import contextlib
+import io
 import os
 import random
+import re
 import shlex
 import shutil
 import subprocess
+import sys
 import unittest
+import zlib
 
 from harness import BUILD, ReleaseCase, subfolder_row
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 MAKE_RELEASE = os.path.abspath(os.path.join(ROOT, "scripts", "make-release"))
 VOLUME = 200_000  # bytes; "200k" as rar's -v takes it
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from release import sfv  # noqa: E402  the release check's own verifier
+from release.report import Refused  # noqa: E402
+
+
+def volume_order(name):
+    return int(m.group(1)) if (m := re.search(r"part([0-9]+)", name)) else 0
+
+
+def flip_byte(path):
+    with open(path, "r+b") as f:
+        f.seek(os.path.getsize(path) // 2)
+        byte = f.read(1)
+        f.seek(-1, os.SEEK_CUR)
+        f.write(bytes([byte[0] ^ 0x01]))
 
 
 def make_source(folder):
@@ -104,6 +126,53 @@ class MakeRelease(ReleaseCase):
         self.assert_same_tree(self.source, target)
         self.assertTrue(os.path.isdir(os.path.join(target, "empty folder")))
 
+    def test_checksum_file_lists_every_volume_and_catches_a_changed_one(self):
+        result = self.make_release(self.source, self.release, "--volume-size", "200k")
+        self.assertEqual(result.returncode, 0, result.stderr + result.stdout[-3000:])
+        self.assertIn("checking: data.sfv: 100%", result.stdout)
+        volumes = sorted((n for n in os.listdir(self.release) if n.endswith(".rar")), key=volume_order)
+        self.assertGreaterEqual(len(volumes), 3)
+        with open(os.path.join(self.release, "data.sfv"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        self.assertEqual(lines[-1], b"")  # CR LF after every line
+        self.assertTrue(lines[0].startswith(b";"), lines[0])
+        listed = [line for line in lines[:-1] if not line.startswith(b";")]
+        expected = []
+        for name in volumes:
+            with open(os.path.join(self.release, name), "rb") as f:
+                expected.append(b"%s %08X" % (name.encode(), zlib.crc32(f.read())))
+        self.assertEqual(listed, expected)
+        self.assertEqual(self.cksfv(self.release).returncode, 0)
+
+        # (case, change to a copy of the release, whether cksfv sees it,
+        # what the release check says)
+        cases = [
+            ("a flipped byte in a middle volume", lambda d: flip_byte(os.path.join(d, volumes[1])), True,
+             f"{volumes[1]} does not have the CRC-32"),
+            ("the last volume lost", lambda d: os.unlink(os.path.join(d, volumes[-1])), True,
+             f"lists {volumes[-1]}, which is not in the release"),
+            ("a volume data.sfv does not list",
+             lambda d: shutil.copy(os.path.join(d, volumes[0]), os.path.join(d, "data.part99.rar")), False,
+             "does not list data.part99.rar"),
+        ]
+        for name, change, cksfv_sees_it, said in cases:
+            with self.subTest(case=name):
+                copy = os.path.join(self.folder, "copy")
+                shutil.rmtree(copy, ignore_errors=True)
+                os.makedirs(copy)
+                for file in volumes + ["data.sfv"]:
+                    shutil.copy(os.path.join(self.release, file), copy)
+                change(copy)
+                self.assertEqual(self.cksfv(copy).returncode != 0, cksfv_sees_it)
+                with self.assertRaises(Refused) as refusal, contextlib.redirect_stdout(io.StringIO()):
+                    sfv.verify(copy, "checking: data.sfv")
+                self.assertIn(said, str(refusal.exception))
+
+    @staticmethod
+    def cksfv(folder):
+        """Debian's SFV checker, run in the release folder as a receiver would."""
+        return subprocess.run(["cksfv", "-f", "data.sfv"], cwd=folder, capture_output=True)
+
     def test_bad_input_gets_one_line_and_leaves_nothing(self):
         missing_output = os.path.join(self.folder, "out", "deeper")
         full = os.path.join(self.folder, "full")
@@ -152,7 +221,7 @@ class MakeRelease(ReleaseCase):
         os.makedirs(output)
         cases = [
             ("rar on a full disk", os.path.join(small, "release"), None, "rar failed"),
-            ("the check without room", output, small, "extraction failed"),
+            ("the check without room", output, small, "the check needs"),
         ]
         for name, out, tmpdir, expected in cases:
             with self.subTest(case=name):
