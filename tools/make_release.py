@@ -4,6 +4,7 @@ says it is done (the work behind scripts/make-release).
 
 usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEXT]
            [--nfo FILE] [--diz FILE] [--default-dir NAME] [--volume-size SIZE]
+           [--artwork PICTURE] [--preview FILE.png]
 
 1. checks what it is given; bad input ends here with one line naming the
    problem, and nothing is made;
@@ -16,6 +17,9 @@ usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEX
    own extraction run unpacks it into a temporary folder (below TMPDIR, which
    needs room for all of SOURCE_DIR) exactly as SOURCE_DIR: the same names,
    kinds, sizes and bytes, empty files and folders included.
+With --artwork, the release's program shows PICTURE (PNG or JPEG) as its
+main window's artwork (tools/release_face.py); with --preview, a picture of
+the release's main window is written to FILE.png once the release is checked.
 A failure after OUTPUT_DIR was made removes what this made there. OUTPUT_DIR
 may exist if it is empty. Links in SOURCE_DIR are packed as what they point
 to, as rar does.
@@ -30,6 +34,8 @@ import stat
 import subprocess
 import sys
 import tempfile
+
+import release_face
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("QVX_BUILD_DIR") or os.path.join(ROOT, "build")
@@ -103,6 +109,9 @@ def parse(argv):
     parser.add_argument("--diz", metavar="FILE", help="the DIZ text (DIZFILE)")
     parser.add_argument("--default-dir", metavar="NAME", help="name proposed for a new folder (DEFAULTDIR)")
     parser.add_argument("--volume-size", metavar="SIZE", help="volumes of this size, as rar's -v takes it (50m)")
+    parser.add_argument("--artwork", metavar="PICTURE",
+                        help="the main window's artwork made from this PNG or JPEG picture")
+    parser.add_argument("--preview", metavar="FILE.png", help="writes a picture of the release's main window")
     return parser.parse_args(argv)
 
 
@@ -202,7 +211,7 @@ def build():
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.exists(os.path.join(BUILD, "CMakeCache.txt")):
             command = ["cmake", "--build", BUILD, "--target", "demo_release", "demo_runtime",
-                       "qvx_extract_archive"]
+                       "qvx_extract_archive", *release_face.TOOLS]
         else:
             command = [os.path.join(ROOT, "scripts", "build"), BUILD]
         if subprocess.run(command, stdout=sys.stdout).returncode != 0:
@@ -390,22 +399,39 @@ class MadeOutput:
         return False
 
 
+def face(step, *arguments):
+    """A step of the release's face (tools/release_face.py); its refusal is
+    make-release's."""
+    try:
+        return step(*arguments)
+    except release_face.Refusal as refusal:
+        raise Refused(str(refusal))
+
+
 def make_release(argv):
     args = parse(argv)
     source, output, values, texts, expected = check_input(args)
+    face(release_face.check_options, args.artwork, args.preview)
     portable, tool = build()
+    picture = args.artwork and face(release_face.make_picture, BUILD, os.path.abspath(args.artwork))
     with MadeOutput(output):
         try:
             archive, volumes = pack(source, output, args.volume_size)
             write_release(portable, output, values, texts, archive)
+            if picture:
+                face(release_face.put_into_program, os.path.join(output, PROGRAM), picture)
         except OSError as error:
             raise Refused(f"cannot write the release into {args.output}: {error.strerror}")
         try:
             check(tool, source, expected, os.path.join(output, archive))
         except OSError as error:
             raise Refused(f"cannot check the release: {error.filename}: {error.strerror}")
+        if args.preview:
+            face(release_face.write_preview, BUILD, output, args.preview)
     say(f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
         f"checked against {len(expected)} entries of {args.source}")
+    if args.preview:
+        say(f"the preview of its main window is in {args.preview}")
 
 
 def main():
