@@ -411,7 +411,7 @@ def face(step, *arguments):
 def make_release(argv):
     args = parse(argv)
     source, output, values, texts, expected = check_input(args)
-    face(release_face.check_options, args.artwork, args.preview)
+    face(release_face.check_options, args.artwork, args.preview, output)
     portable, tool = build()
     picture = args.artwork and face(release_face.make_picture, BUILD, os.path.abspath(args.artwork))
     with MadeOutput(output):

@@ -22,9 +22,10 @@ class Refusal(Exception):
     """The one line saying why the release's face cannot be made."""
 
 
-def check_options(artwork, preview):
+def check_options(artwork, preview, output):
     """What can be told before the build: the picture is a file, and the
-    preview can be written where it is asked for."""
+    preview can be written where it is asked for (an existing folder, or the
+    output folder, made before the preview is written)."""
     if artwork is not None and not os.path.isfile(artwork):
         raise Refusal(f"--artwork picture {artwork} " +
                       ("not found" if not os.path.lexists(artwork) else "is not a file"))
@@ -32,7 +33,7 @@ def check_options(artwork, preview):
         folder = os.path.dirname(os.path.abspath(preview))
         if os.path.isdir(preview):
             raise Refusal(f"--preview {preview} is a folder; give the name of a PNG file")
-        if not os.path.isdir(folder):
+        if not os.path.isdir(folder) and folder != os.path.abspath(output):
             raise Refusal(f"--preview {preview}: folder {folder} does not exist")
         if not preview.lower().endswith(".png"):
             raise Refusal(f"--preview {preview} is not a .png name; the preview is a PNG picture")

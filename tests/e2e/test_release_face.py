@@ -10,7 +10,7 @@ import unittest
 import zlib
 
 from harness import BUILD, PROGRAM, ReleaseCase, subfolder_row
-from test_make_release import MAKE_RELEASE, listing, make_source
+from test_make_release import MAKE_RELEASE, ROOT, listing, make_source
 
 WINDOW_W, WINDOW_H = 511, 462
 TITLE_ROWS = range(0, 37)  # the title area, down to the rule under it
@@ -58,6 +58,15 @@ SHAPES = [
     ("black just above the picture", (255, 99), BLACK),
     ("black below the picture", (255, 400), BLACK),
 ]
+
+
+def with_orientation(jpeg, value):
+    """The JPEG with an EXIF orientation tag (6: to be shown turned a
+    quarter to the right) in an APP1 segment right after its start."""
+    tiff = (b"MM\0*" + struct.pack(">IH", 8, 1) + struct.pack(">HHIHH", 0x0112, 3, 1, value, 0) +
+            struct.pack(">I", 0))
+    segment = b"Exif\0\0" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(segment) + 2) + segment + jpeg[2:]
 
 
 def rgb_pixels(path):
@@ -109,8 +118,13 @@ class ReleaseFace(ReleaseCase):
         self.assertEqual(result.returncode, 0, result.stderr + result.stdout[-3000:])
         self.assertIn(f"the preview of its main window is in {preview}", result.stdout)
         self.assertEqual(os.listdir(self.scratch), [])
-        with open(PROGRAM, "rb") as built, open(os.path.join(self.release, "qvx-installer"), "rb") as made:
-            self.assertNotEqual(built.read(), made.read())
+        # The picture went into the release's copy of the program only.
+        with open(os.path.join(ROOT, "resources", "MainPicture.bmp"), "rb") as f:
+            default = f.read()
+        for program, holds in ((PROGRAM, 1), (os.path.join(BUILD, "demo-release", "qvx-installer"), 1),
+                               (os.path.join(self.release, "qvx-installer"), 0)):
+            with open(program, "rb") as f:
+                self.assertEqual(f.read().count(default), holds, program)
 
         target = os.path.join(self.folder, "target")
         os.makedirs(target)
@@ -149,10 +163,13 @@ class ReleaseFace(ReleaseCase):
             self.assertEqual((shown[y][0], shown[y][510]), (default[y][0], default[y][510]), f"frame, row {y}")
 
     def test_pictures_in_other_forms(self):
-        """A JPEG, a PNG with transparent parts (the black background shows
-        through) and the smallest picture taken, each seen in the preview."""
+        """A JPEG, one to be shown turned, a PNG with transparent parts (the
+        black background shows through) and the smallest picture taken, each
+        seen in the preview."""
         self.picture("face.png", png(400, 200, test_picture))
         subprocess.run(["convert", "face.png", "-quality", "95", "face.jpg"], cwd=self.pictures, check=True)
+        with open(os.path.join(self.pictures, "face.jpg"), "rb") as f:
+            self.picture("turned.jpg", with_orientation(f.read(), 6))
         self.picture("clear.png", png(400, 200, lambda x, y: (*test_picture(x, y), 0 if x < 200 else 255),
                                       alpha=True))
         self.picture("small.png", png(16, 16, lambda x, y: GREEN))
@@ -160,6 +177,10 @@ class ReleaseFace(ReleaseCase):
         cases = [
             ("JPEG", "face.jpg", [(in_window(60, 150), RED, 24), (in_window(200, 100), GREEN, 24),
                                   ((255, 60), BLACK, 0)]),
+            # Turned upright it stands 200 x 400: scaled to 192 x 384 from x
+            # 159, the yellow band on the right, red above blue.
+            ("JPEG tagged to be shown turned", "turned.jpg", [((341, 133), YELLOW, 24), ((216, 133), RED, 24),
+                                                              ((216, 325), BLUE, 24), ((100, 200), BLACK, 0)]),
             ("transparent left half", "clear.png", [(in_window(60, 150), BLACK, 0),
                                                     (in_window(340, 60), BLUE, 4)]),
             ("16 x 16, scaled up to the area's height", "small.png", [((255, 200), GREEN, 4),
@@ -168,7 +189,7 @@ class ReleaseFace(ReleaseCase):
         for name, picture, points in cases:
             with self.subTest(case=name):
                 output = os.path.join(self.folder, "out-" + picture)
-                preview = os.path.join(self.folder, picture + ".png")
+                preview = os.path.join(output, "preview.png")  # in the release, made on the way
                 result = self.make_release(output, "--artwork", picture, "--preview", preview)
                 self.assertEqual(result.returncode, 0, result.stderr + result.stdout[-3000:])
                 width, _, data = rgb_pixels(preview)

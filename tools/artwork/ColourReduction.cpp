@@ -138,9 +138,8 @@ void Reseat(Centre &centre, const std::vector<Centre> &centres, const std::vecto
 
 // k-means over the picture's colours; the fixed centres draw the pixels near
 // them, so the free ones go where the kept colours serve the picture badly.
-// A free centre that most of its pixels match exactly snaps onto them; one
-// that no pixel chose is left out.
-void Refine(std::vector<Centre> &centres, const std::vector<Entry> &entries) {
+// Returns the centre each colour chose last.
+std::vector<std::size_t> Refine(std::vector<Centre> &centres, const std::vector<Entry> &entries) {
     std::vector<std::size_t> owner(entries.size());
     for (int round = 0; round <= Refinements; ++round) {
         std::vector<std::array<double, 4>> sums(centres.size(), {0, 0, 0, 0});
@@ -161,6 +160,13 @@ void Refine(std::vector<Centre> &centres, const std::vector<Entry> &entries) {
                 centres[k].channel[c] = sums[k][c] / sums[k][3];
         }
     }
+    return owner;
+}
+
+// A free centre that most of its pixels match exactly snaps onto them, so
+// flat colours stay exact; one that no pixel chose is left out.
+void SnapAndDropUnused(std::vector<Centre> &centres, const std::vector<Entry> &entries,
+                       const std::vector<std::size_t> &owner) {
     std::vector<long long> total(centres.size(), 0), top(centres.size(), 0);
     std::vector<std::array<int, 3>> topColour(centres.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -201,7 +207,7 @@ std::vector<QRgb> ChoosePalette(const QImage &picture, const std::vector<QRgb> &
         centres.push_back({{double(qRed(colour)), double(qGreen(colour)), double(qBlue(colour))}, true});
     for (const auto &mean : MedianCut(entries, size - int(palette.size())))
         centres.push_back({mean, false});
-    Refine(centres, entries);
+    SnapAndDropUnused(centres, entries, Refine(centres, entries));
     for (const Centre &centre : centres) {
         const QRgb colour = qRgb(Channel(centre.channel[0]), Channel(centre.channel[1]), Channel(centre.channel[2]));
         if (!centre.fixed && std::find(palette.begin(), palette.end(), colour) == palette.end())
