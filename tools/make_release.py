@@ -399,7 +399,7 @@ class MadeOutput:
         return False
 
 
-def face(step, *arguments):
+def face_step(step, *arguments):
     """A step of the release's face (tools/release_face.py); its refusal is
     make-release's."""
     try:
@@ -411,15 +411,15 @@ def face(step, *arguments):
 def make_release(argv):
     args = parse(argv)
     source, output, values, texts, expected = check_input(args)
-    face(release_face.check_options, args.artwork, args.preview, output)
+    face_step(release_face.check_options, args.artwork, args.preview, output)
     portable, tool = build()
-    picture = args.artwork and face(release_face.make_picture, BUILD, os.path.abspath(args.artwork))
+    picture = args.artwork and face_step(release_face.make_picture, BUILD, args.artwork)
     with MadeOutput(output):
         try:
             archive, volumes = pack(source, output, args.volume_size)
             write_release(portable, output, values, texts, archive)
             if picture:
-                face(release_face.put_into_program, os.path.join(output, PROGRAM), picture)
+                face_step(release_face.put_into_program, os.path.join(output, PROGRAM), picture)
         except OSError as error:
             raise Refused(f"cannot write the release into {args.output}: {error.strerror}")
         try:
@@ -427,7 +427,7 @@ def make_release(argv):
         except OSError as error:
             raise Refused(f"cannot check the release: {error.filename}: {error.strerror}")
         if args.preview:
-            face(release_face.write_preview, BUILD, output, args.preview)
+            face_step(release_face.write_preview, BUILD, output, args.preview)
     say(f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
         f"checked against {len(expected)} entries of {args.source}")
     if args.preview:
