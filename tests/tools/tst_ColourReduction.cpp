@@ -30,7 +30,8 @@ QImage Stripes(const std::vector<QRgb> &colours, int width = 30) {
     }
     for (std::size_t i = 1; i < colours.size(); ++i) {
         const QRgb a = colours[i - 1], b = colours[i];
-        const QRgb blend = qRgb((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2);
+        const QRgb blend =
+            qRgb((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2);
         for (int y = 0; y < image.height(); ++y)
             image.setPixel(int(i) * width, y, blend);
     }
@@ -40,14 +41,15 @@ QImage Stripes(const std::vector<QRgb> &colours, int width = 30) {
 } // namespace
 
 TEST(ColourReduction, KeptColoursAndFlatColoursComeOutExact) {
-    const std::vector<QRgb> flat = {qRgb(210, 40, 40), qRgb(40, 70, 200), qRgb(50, 180, 70), qRgb(230, 200, 40),
-                                    qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    const std::vector<QRgb> flat = {qRgb(210, 40, 40),  qRgb(40, 70, 200), qRgb(50, 180, 70),
+                                    qRgb(230, 200, 40), qRgb(0, 0, 0),     qRgb(255, 255, 255)};
     // (case, kept colours, palette size)
     const struct {
         const char *name;
         std::vector<QRgb> kept;
         int size;
-    } cases[] = {{"ten kept, six free", Kept, 16}, {"nothing kept", {}, 16}, {"room for just these", {}, 6}};
+    } cases[] = {
+        {"ten kept, six free", Kept, 16}, {"nothing kept", {}, 16}, {"room for just these", {}, 6}};
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         const QImage image = Stripes(flat);
@@ -83,7 +85,9 @@ TEST(ColourReduction, ManyColoursGetAtMostTheRoomLeftAndKeepTheirBrightness) {
     // brightness follows the picture's.
     const std::vector<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     const std::vector<std::uint8_t> indices = DitherToPalette(ramp, palette);
-    const auto brightness = [](QRgb colour) { return qRed(colour) + qGreen(colour) + qBlue(colour); };
+    const auto brightness = [](QRgb colour) {
+        return qRed(colour) + qGreen(colour) + qBlue(colour);
+    };
     for (int bx = 0; bx < 256; bx += 16) {
         for (int by = 0; by < 64; by += 16) {
             double wanted = 0, got = 0;

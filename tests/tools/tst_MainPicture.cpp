@@ -28,12 +28,12 @@ TEST(MainPicture, FittedPlaces) {
         QSize picture;
         QRect place;
     } rows[] = {
-        {{400, 200}, {1, 102, 509, 254}},   // wide: full width, centred in height
-        {{16, 16}, {63, 37, 384, 384}},      // square, scaled up: full height
-        {{509, 384}, ArtworkArea},           // the area's own size
-        {{5090, 3840}, ArtworkArea},         // ten times it
-        {{3000, 16}, {1, 228, 509, 2}},      // a thin strip keeps its aspect
-        {{16, 100000}, {255, 37, 1, 384}},   // never narrower than a pixel
+        {{400, 200}, {1, 102, 509, 254}},  // wide: full width, centred in height
+        {{16, 16}, {63, 37, 384, 384}},    // square, scaled up: full height
+        {{509, 384}, ArtworkArea},         // the area's own size
+        {{5090, 3840}, ArtworkArea},       // ten times it
+        {{3000, 16}, {1, 228, 509, 2}},    // a thin strip keeps its aspect
+        {{16, 100000}, {255, 37, 1, 384}}, // never narrower than a pixel
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.picture.width() << " x " << row.picture.height());
@@ -74,8 +74,9 @@ TEST(MainPicture, KeepsEverythingOutsideTheAreaAndFillsItWithThePicture) {
     const struct {
         QPoint at;
         QRgb colour;
-    } points[] = {{{255, 60}, qRgb(0, 0, 0)},       {{255, 101}, qRgb(0, 0, 0)},   {{255, 106}, qRgb(230, 200, 40)},
-                  {{40, 200}, qRgb(210, 40, 40)},   {{500, 200}, qRgb(210, 40, 40)}, {{255, 350}, qRgb(0, 0, 0)},
+    } points[] = {{{255, 60}, qRgb(0, 0, 0)},       {{255, 101}, qRgb(0, 0, 0)},
+                  {{255, 106}, qRgb(230, 200, 40)}, {{40, 200}, qRgb(210, 40, 40)},
+                  {{500, 200}, qRgb(210, 40, 40)},  {{255, 350}, qRgb(0, 0, 0)},
                   {{255, 400}, qRgb(0, 0, 0)}};
     for (const auto &point : points)
         EXPECT_EQ(after.pixel(point.at), point.colour) << point.at.x() << ", " << point.at.y();

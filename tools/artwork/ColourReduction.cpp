@@ -49,7 +49,8 @@ std::vector<Entry> Histogram(const QImage &picture) {
     return entries;
 }
 
-std::array<double, 3> Mean(std::vector<Entry>::const_iterator begin, std::vector<Entry>::const_iterator end) {
+std::array<double, 3> Mean(std::vector<Entry>::const_iterator begin,
+                           std::vector<Entry>::const_iterator end) {
     std::array<double, 3> sum{};
     double weight = 0;
     for (auto it = begin; it != end; ++it) {
@@ -95,7 +96,9 @@ std::vector<std::array<double, 3>> MedianCut(std::vector<Entry> entries, int cou
             break;
         const Box box = *widest;
         std::sort(entries.begin() + long(box.begin), entries.begin() + long(box.end),
-                  [c = box.channel](const Entry &a, const Entry &b) { return a.channel[c] < b.channel[c]; });
+                  [c = box.channel](const Entry &a, const Entry &b) {
+                      return a.channel[c] < b.channel[c];
+                  });
         long long half = 0;
         std::size_t cut = box.begin;
         while (cut + 1 < box.end && (half + entries[cut].weight) * 2 <= box.weight)
@@ -127,7 +130,8 @@ void Reseat(Centre &centre, const std::vector<Centre> &centres, const std::vecto
             const std::vector<std::size_t> &owner) {
     double worst = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const double cost = Distance(centres[owner[i]].channel, entries[i].channel) * double(entries[i].weight);
+        const double cost =
+            Distance(centres[owner[i]].channel, entries[i].channel) * double(entries[i].weight);
         if (cost > worst) {
             worst = cost;
             centre.channel = {double(entries[i].channel[0]), double(entries[i].channel[1]),
@@ -177,7 +181,8 @@ void SnapAndDropUnused(std::vector<Centre> &centres, const std::vector<Entry> &e
     }
     for (std::size_t k = 0; k < centres.size(); ++k) {
         if (!centres[k].fixed && top[k] * 2 >= total[k] && total[k] > 0)
-            centres[k].channel = {double(topColour[k][0]), double(topColour[k][1]), double(topColour[k][2])};
+            centres[k].channel = {double(topColour[k][0]), double(topColour[k][1]),
+                                  double(topColour[k][2])};
     }
     std::vector<Centre> chosen;
     for (std::size_t k = 0; k < centres.size(); ++k) {
@@ -204,12 +209,14 @@ std::vector<QRgb> ChoosePalette(const QImage &picture, const std::vector<QRgb> &
         return palette;
     std::vector<Centre> centres;
     for (QRgb colour : palette)
-        centres.push_back({{double(qRed(colour)), double(qGreen(colour)), double(qBlue(colour))}, true});
+        centres.push_back(
+            {{double(qRed(colour)), double(qGreen(colour)), double(qBlue(colour))}, true});
     for (const auto &mean : MedianCut(entries, size - int(palette.size())))
         centres.push_back({mean, false});
     SnapAndDropUnused(centres, entries, Refine(centres, entries));
     for (const Centre &centre : centres) {
-        const QRgb colour = qRgb(Channel(centre.channel[0]), Channel(centre.channel[1]), Channel(centre.channel[2]));
+        const QRgb colour = qRgb(Channel(centre.channel[0]), Channel(centre.channel[1]),
+                                 Channel(centre.channel[2]));
         if (!centre.fixed && std::find(palette.begin(), palette.end(), colour) == palette.end())
             palette.push_back(colour);
     }
@@ -249,9 +256,11 @@ std::vector<std::uint8_t> DitherToPalette(const QImage &picture, const std::vect
             // it is not lost at the ends of it; no further, or it would smear.
             for (double &w : wanted)
                 w = std::clamp(w, -CarriedBeyond, 255.0 + CarriedBeyond);
-            const int index = NearestIndex(palette, Channel(wanted[0]), Channel(wanted[1]), Channel(wanted[2]));
+            const int index =
+                NearestIndex(palette, Channel(wanted[0]), Channel(wanted[1]), Channel(wanted[2]));
             indices[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(index);
-            const std::array<int, 3> got = {qRed(palette[index]), qGreen(palette[index]), qBlue(palette[index])};
+            const std::array<int, 3> got = {qRed(palette[index]), qGreen(palette[index]),
+                                            qBlue(palette[index])};
             for (int c = 0; c < 3; ++c) {
                 const double error = wanted[c] - got[c];
                 here[std::size_t(at + step)][c] += error * 7 / 16;

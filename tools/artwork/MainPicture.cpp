@@ -31,7 +31,8 @@ bool IsSixteenColourBmp(const QByteArray &data, const QImage &image) {
         return false;
     const int stride = (image.width() * 4 + 31) / 32 * 4;
     return Read32(data, 14) == InfoHeaderSize && int(Read32(data, 18)) == image.width() &&
-           int(Read32(data, 22)) == image.height() && Read16(data, 28) == 4 && Read32(data, 30) == 0 &&
+           int(Read32(data, 22)) == image.height() && Read16(data, 28) == 4 &&
+           Read32(data, 30) == 0 &&
            Read32(data, 10) == FileHeaderSize + InfoHeaderSize + PaletteSize * 4 &&
            data.size() == int(Read32(data, 10)) + stride * image.height();
 }
@@ -59,7 +60,8 @@ std::vector<std::uint8_t> Indices(const QImage &kept, const QImage &laidOut, QRe
     std::vector<std::uint8_t> indices(std::size_t(kept.width()) * std::size_t(kept.height()));
     for (int y = 0; y < kept.height(); ++y) {
         for (int x = 0; x < kept.width(); ++x) {
-            std::uint8_t &index = indices[std::size_t(y) * std::size_t(kept.width()) + std::size_t(x)];
+            std::uint8_t &index =
+                indices[std::size_t(y) * std::size_t(kept.width()) + std::size_t(x)];
             if (place.contains(x, y))
                 index = dithered[std::size_t(y - place.top()) * std::size_t(place.width()) +
                                  std::size_t(x - place.left())];
@@ -72,8 +74,8 @@ std::vector<std::uint8_t> Indices(const QImage &kept, const QImage &laidOut, QRe
     return indices;
 }
 
-QByteArray Encoded(const QByteArray &defaultBmp, int width, int height, const std::vector<QRgb> &palette,
-                   const std::vector<std::uint8_t> &indices) {
+QByteArray Encoded(const QByteArray &defaultBmp, int width, int height,
+                   const std::vector<QRgb> &palette, const std::vector<std::uint8_t> &indices) {
     QByteArray data = defaultBmp.left(FileHeaderSize + InfoHeaderSize);
     for (int i = 0; i < PaletteSize; ++i) {
         const QRgb colour = i < int(palette.size()) ? palette[std::size_t(i)] : Background;
@@ -95,7 +97,8 @@ QByteArray Encoded(const QByteArray &defaultBmp, int width, int height, const st
 } // namespace
 
 QRect FittedPlace(QSize picture) {
-    const QSize size = picture.scaled(ArtworkArea.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize size =
+        picture.scaled(ArtworkArea.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return QRect(ArtworkArea.topLeft() + QPoint((ArtworkArea.width() - size.width()) / 2,
                                                 (ArtworkArea.height() - size.height()) / 2),
                  size);
@@ -120,7 +123,8 @@ QByteArray MakeMainPicture(const QImage &picture, const QByteArray &defaultBmp, 
     const QRect place = FittedPlace(picture.size());
     const QImage laidOut = LaidOut(picture, place);
     const std::vector<QRgb> palette = ChoosePalette(laidOut, keptColours, PaletteSize);
-    return Encoded(defaultBmp, kept.width(), kept.height(), palette, Indices(kept, laidOut, place, palette));
+    return Encoded(defaultBmp, kept.width(), kept.height(), palette,
+                   Indices(kept, laidOut, place, palette));
 }
 
 } // namespace artwork

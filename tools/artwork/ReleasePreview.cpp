@@ -62,7 +62,8 @@ int main(int argc, char **argv) {
     }
     const std::string folder = std::string(argv[1]) + "/";
     QString failure;
-    const QPixmap picture = PictureInProgram(QString::fromStdString(folder + "qvx-installer"), &failure);
+    const QPixmap picture =
+        PictureInProgram(QString::fromStdString(folder + "qvx-installer"), &failure);
     if (picture.isNull())
         return Fail(failure);
 
