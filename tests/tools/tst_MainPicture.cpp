@@ -49,7 +49,7 @@ TEST(MainPicture, KeepsEverythingOutsideTheAreaAndFillsItWithThePicture) {
         for (int y = 0; y < 20; ++y)
             picture.setPixel(x, y, qRgb(230, 200, 40));
         for (int y = 180; y < 200; ++y)
-            picture.setPixel(x, y, qRgba(0, 0, 0, 0)); // transparent: black shows
+            picture.setPixel(x, y, qRgba(255, 255, 255, 0)); // transparent white: black shows
     }
     QString failure;
     const QByteArray made = MakeMainPicture(picture, defaultBmp, &failure);
