@@ -14,6 +14,12 @@ Picture::Picture(QWidget *parent, int left, int top, const QPixmap &pixmap)
     setGeometry(left, top, pixmap.width(), pixmap.height());
 }
 
+void Picture::SetPixmap(const QPixmap &pixmap) {
+    pixmap_ = pixmap;
+    resize(pixmap.size());
+    update();
+}
+
 void Picture::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap_);

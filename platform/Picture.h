@@ -12,6 +12,8 @@ class Picture : public QWidget {
   public:
     Picture(QWidget *parent, int left, int top, const QPixmap &pixmap);
     void OnPointerMove(std::function<void()> handler) { onPointerMove_ = std::move(handler); }
+    // Shows another picture in the same place, at the new picture's size.
+    void SetPixmap(const QPixmap &pixmap);
 
   protected:
     void paintEvent(QPaintEvent *event) override;

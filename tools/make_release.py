@@ -4,6 +4,7 @@ says it is done (the work behind scripts/make-release).
 
 usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEXT]
            [--nfo FILE] [--diz FILE] [--default-dir NAME] [--volume-size SIZE]
+           [--artwork PICTURE] [--preview FILE.png]
 
 1. checks what it is given; bad input ends here with one line naming the
    problem, and nothing is made;
@@ -12,12 +13,15 @@ usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEX
 3. packs SOURCE_DIR's contents with rar as RAR 5 ("data.rar", or volumes
    "data.part1.rar", ... with --volume-size, in rar's -v sizes such as 50m),
    and writes data.sfv, the CRC-32 of each volume;
-4. writes install.ini, copies the texts, the program, runtime/ and install.sh;
+4. writes install.ini, copies the texts, the program, runtime/ and install.sh,
+   and with --artwork puts the main window's picture made from PICTURE (PNG
+   or JPEG) into the release's copy of the program (tools/release/face.py);
 5. checks the release: the archive tests whole with unrar, data.sfv matches
    the volumes, and the program's own extraction run unpacks it into a
    temporary folder (below TMPDIR, which needs room for all of SOURCE_DIR)
    exactly as SOURCE_DIR: the same names, kinds, sizes and bytes, empty files
-   and folders included.
+   and folders included;
+6. with --preview, writes a picture of the release's main window to FILE.png.
 Any failure is one line and a non-zero exit; Ctrl-C ends it with exit 130.
 Either way, what it made is removed. OUTPUT_DIR may exist if it is empty.
 Links in SOURCE_DIR are packed as what they point to, as rar does.
@@ -35,10 +39,11 @@ import argparse  # noqa: E402
 import fcntl  # noqa: E402
 import os  # noqa: E402
 
+from release import face  # noqa: E402
 from release.checking import check  # noqa: E402
 from release.failures import cause, failing_as  # noqa: E402
 from release.inputs import check_input  # noqa: E402
-from release.layout import BUILD, ROOT  # noqa: E402
+from release.layout import BUILD, PROGRAM, ROOT  # noqa: E402
 from release.leftovers import Leftovers  # noqa: E402
 from release.packing import pack, write_release  # noqa: E402
 from release.report import Progress, Refused, say  # noqa: E402
@@ -66,6 +71,9 @@ def parse(argv):
     parser.add_argument("--diz", metavar="FILE", help="the DIZ text (DIZFILE)")
     parser.add_argument("--default-dir", metavar="NAME", help="name proposed for a new folder (DEFAULTDIR)")
     parser.add_argument("--volume-size", metavar="SIZE", help="volumes of this size, as rar's -v takes it (50m)")
+    parser.add_argument("--artwork", metavar="PICTURE",
+                        help="the main window's artwork made from this PNG or JPEG picture")
+    parser.add_argument("--preview", metavar="FILE.png", help="writes a picture of the release's main window")
     return parser.parse_args(argv)
 
 
@@ -80,7 +88,7 @@ def build():
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.exists(os.path.join(BUILD, "CMakeCache.txt")):
             command = ["cmake", "--build", BUILD, "--target", "demo_release", "demo_runtime",
-                       "qvx_extract_archive"]
+                       "qvx_extract_archive", *face.TOOLS]
         else:
             command = [os.path.join(ROOT, "scripts", "build"), BUILD]
         run_passing_output(command, "the build failed")
@@ -108,18 +116,26 @@ def make_output(output, leftovers):
 def make_release(argv, leftovers):
     args = parse(argv)
     source, output, values, texts, expected = check_input(args)
+    face.check_options(args.artwork, args.preview, output)
     root = temporary_root()
     with failing_as("cannot use", root, where(root)):
         check_room(root, expected)
     with failing_as("cannot write the release into", args.output):
         make_output(output, leftovers)
     portable, tool = build()
+    picture = args.artwork and face.make_picture(BUILD, args.artwork)
     with failing_as("cannot write the release into", args.output):
         archive, volumes = pack(source, output, args.volume_size)
         write_release(portable, output, values, texts, archive)
+        if picture:
+            face.put_into_program(os.path.join(output, PROGRAM), picture)
     check(tool, source, expected, output, archive, leftovers)
-    return (f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
+    done = (f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
             f"checked against {len(expected)} entries of {args.source}")
+    if args.preview:
+        face.write_preview(BUILD, output, args.preview)
+        done += f"; the preview of its main window is in {args.preview}"
+    return done
 
 
 def outcome(leftovers):
