@@ -259,6 +259,18 @@ check_start() {
         report=$({ LD_TRACE_LOADED_OBJECTS=1 "$@"; } 2>&1)
     fi
     traced=$?
+    # A good start pays no more than that: every line the loader wrote is a
+    # library it found (those start with a tab), and the platform plugin was
+    # in the list when the release has a runtime.
+    case $report in
+    *"not found"* | [!"	"]* | *"
+"[!"	"]*) ;;
+    *)
+        if [ "$traced" -eq 0 ] && { [ ! -d "$runtime" ] || [ -f "$runtime/$platform_plugin" ]; }; then
+            return 0
+        fi
+        ;;
+    esac
     sort_report
     gone='' gone_count=0 glibc='' glibcxx='' systems=''
     [ -f "$runtime/manifest.txt" ] && read_manifest

@@ -142,6 +142,7 @@ no_manifest() { whole_runtime "$1"; rm "$1/runtime/manifest.txt"; }
 plugin_unlinked() { plugin "$1" "$work/plugin-unlinked"; }
 plugin_unlinked_r() { plugin "$1" "$work/plugin-unlinked-r"; }
 plugin_empty() { plugin "$1" "$work/plugin-empty"; }
+plugin_gone() { plugin "$1" "$zlib"; rm "$1/runtime/plugins/platforms/libqxcb.so"; }
 plugin_cut() { plugin "$1" "$work/plugin-cut"; }
 asks_more_glibc() { runtime "$1" 9.99 3.4.1 lib/libhere.so.1; }
 asks_less_glibcxx() { runtime "$1" 2.1 3.4.1 lib/libhere.so.1; }
@@ -154,6 +155,7 @@ refused runtime-missing "$work/unlinked" no_runtime \
 refused runtime-file-gone "$pwd_program" one_gone "$incomplete lib/libhere.so.1 is missing $copy_whole" ""
 refused runtime-files-gone "$pwd_program" three_gone \
   "$incomplete lib/libgone.so.1 and 2 more of its files are missing $copy_whole" ""
+refused plugin-gone "$pwd_program" plugin_gone "$incomplete plugins/platforms/libqxcb.so is missing $copy_whole" ""
 refused manifest-gone "$work/unlinked" no_manifest "$incomplete its manifest.txt is missing $copy_whole" \
   "libq.so.6 => not found"
 refused plugin-damaged "$pwd_program" plugin_empty "$incomplete plugins/platforms/libqxcb.so is damaged $copy_whole" \
