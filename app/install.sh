@@ -155,7 +155,7 @@ keep_highest() {
 # does not let the loader map ($unmappable). $complaints keeps the loader's
 # lines ($complaint_count of them).
 sort_report() {
-    complaint_count=0 missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' unmappable='' damaged='' complaints=''
+    complaint_count=0 missing_names=' ' missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' unmappable='' damaged='' complaints=''
     while IFS= read -r line; do
         # The loader lists what it finds on lines that start with a tab;
         # anything else is a complaint.
@@ -165,6 +165,9 @@ sort_report() {
             # shellcheck disable=SC2086 # split off the leading tab
             set -- ${line%% => not found}
             set +f
+            # Listed once for each library that needs it.
+            case $missing_names in *" $1 "*) continue ;; esac
+            missing_names="$missing_names$1 "
             missing=${missing:-$1} missing_count=$((missing_count + 1))
             line="$1 => not found"
             ;;
@@ -278,7 +281,7 @@ check_start() {
     [ -n "$sentence" ] || return 0
     printf '%s\n' "$sentence" | while IFS= read -r line; do say "$line"; done
     # The sentence must stay in sight on a terminal.
-    if [ "$details" = yes ] || [ "$complaint_count" -le 3 ]; then
+    if [ "$details" = yes ] || [ "$complaint_count" -le 8 ]; then
         [ -n "$complaints" ] && printf 'install.sh: the dynamic loader says:%s\n' "$complaints" >&2
     else
         say "the dynamic loader's own $complaint_count lines:  sh $0 --details"

@@ -166,6 +166,9 @@ refused plugin-cut-short "$pwd_program" plugin_cut \
 refused desktop-library "$work/unlinked" whole_runtime "this system lacks libq.so.6 $desktop" "libq.so.6 => not found"
 refused plugin-desktop-library "$pwd_program" plugin_unlinked "this system lacks libq.so.6 $desktop" \
   "libq.so.6 => not found"
+# (needed by the program and by the plugin: listed twice by the loader)
+refused desktop-library-twice "$work/unlinked" plugin_unlinked "this system lacks libq.so.6 $desktop" \
+  "libq.so.6 => not found"
 refused desktop-libraries "$work/unlinked" plugin_unlinked_r "this system lacks libq.so.6 and 1 more $desktop" \
   "libr.so.6 => not found"
 refused old-c-library "$work/new-c" asks_more_glibc \
@@ -177,10 +180,12 @@ refused old-cxx-library "$work/new-cxx" asks_less_glibcxx \
   "this system's C++ library has GLIBCXX_3.4.${libstdcxx##*.so.6.0.}, older than the $new_glibcxx the installer needs (Debian 12, Ubuntu 22.04 and later have it)." \
   "version \`$new_glibcxx' not found"
 
-# Many loader lines (every C library version pwd needs raised): the sentence,
-# then how to see them, which shows them all below it.
+# Many loader lines (every C library version that pwd and the plugin need
+# raised): the sentence, then how to see them, which shows them all below it.
 LC_ALL=C sed 's/GLIBC_2\./GLIBC_9./g' "$pwd_program" >"$work/newer-c"
+LC_ALL=C sed 's/GLIBC_2\./GLIBC_9./g' "$zlib" >"$work/plugin-newer-c"
 release "$work/many-lines" "$work/newer-c" 644
+plugin "$work/many-lines" "$work/plugin-newer-c"
 for args in "" --details; do
   status=0
   # shellcheck disable=SC2086 # no argument at all in the first turn
@@ -194,7 +199,7 @@ for args in "" --details; do
       $(tail -n1 "$work/err") == "install.sh: the dynamic loader's own "*" lines:  sh $work/many-lines/install.sh --details" ]] ||
       fail "many lines: $(cat "$work/err")"
   else
-    [[ $shown -gt 3 ]] || fail "--details shows $shown lines: $(cat "$work/err")"
+    [[ $shown -gt 8 ]] || fail "--details shows $shown lines: $(cat "$work/err")"
   fi
 done
 
