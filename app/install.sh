@@ -253,15 +253,19 @@ reason() {
 # (LD_TRACE_LOADED_OBJECTS: nothing runs), and says why they cannot start when
 # the list shows it, with the loader's lines below; ends the script then.
 check_start() {
-    # LD_PRELOAD splits at blanks: the plugin is named from its own folder.
-    # (The braces also catch what the shell says of a loader that crashed.)
+    # A loader that crashes (a bus error) would have the shell say so first:
+    # its status tells it, and the shell's own word goes nowhere. "exec" spares
+    # a process.
+    exec 3>&2 2>/dev/null
     if [ -f "$runtime/$platform_plugin" ]; then
-        report=$({ cd "$runtime/${platform_plugin%/*}" &&
-            LD_PRELOAD=./${platform_plugin##*/} LD_TRACE_LOADED_OBJECTS=1 "$@"; } 2>&1)
+        # LD_PRELOAD splits at blanks: the plugin is named from its own folder.
+        report=$(cd "$runtime/${platform_plugin%/*}" &&
+            LD_PRELOAD=./${platform_plugin##*/} LD_TRACE_LOADED_OBJECTS=1 exec "$@" 3>&- 2>&1)
     else
-        report=$({ LD_TRACE_LOADED_OBJECTS=1 "$@"; } 2>&1)
+        report=$(LD_TRACE_LOADED_OBJECTS=1 exec "$@" 3>&- 2>&1)
     fi
     traced=$?
+    exec 2>&3 3>&-
     # A good start pays no more than that: every line the loader wrote is a
     # library it found (those start with a tab), and the platform plugin was
     # in the list when the release has a runtime.

@@ -162,7 +162,7 @@ refused plugin-damaged "$pwd_program" plugin_empty "$incomplete plugins/platform
   "cannot be preloaded (file too short)"
 refused plugin-cut-short "$pwd_program" plugin_cut \
   "a file of the release is cut short or cannot be read (the dynamic loader stopped with a bus error): the release folder must be copied whole." \
-  "Bus error"
+  ""
 refused desktop-library "$work/unlinked" whole_runtime "this system lacks libq.so.6 $desktop" "libq.so.6 => not found"
 refused plugin-desktop-library "$pwd_program" plugin_unlinked "this system lacks libq.so.6 $desktop" \
   "libq.so.6 => not found"
