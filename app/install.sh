@@ -150,12 +150,13 @@ keep_highest() {
 # Sorts the loader's list ($report) into what stops the start: the libraries
 # not found ($missing, the first of them; $missing_count), the highest symbol
 # versions of the C and C++ libraries not found ($glibc_short, $glibcxx_short;
-# $cxx_library is the C++ library that lacks one), a file of runtime/ the
+# $cxx_library is the C++ library that lacks one, $cxx_symbol the first symbol
+# version it lacks, CXXABI_ ones included), a file of runtime/ the
 # loader cannot use ($damaged: a copy cut short), and a program the medium
 # does not let the loader map ($unmappable). $complaints keeps the loader's
 # lines ($complaint_count of them).
 sort_report() {
-    complaint_count=0 missing_names=' ' missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' unmappable='' damaged='' complaints=''
+    complaint_count=0 missing_names=' ' missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' cxx_symbol='' unmappable='' damaged='' complaints=''
     while IFS= read -r line; do
         # The loader lists what it finds on lines that start with a tab;
         # anything else is a complaint.
@@ -178,6 +179,7 @@ sort_report() {
             GLIBC_*) keep_highest glibc_short "${symbol#GLIBC_}" ;;
             *)
                 cxx_library=${line%%: version \`*} cxx_library=${cxx_library##*: }
+                cxx_symbol=${cxx_symbol:-$symbol}
                 case $symbol in GLIBCXX_*) keep_highest glibcxx_short "${symbol#GLIBCXX_}" ;; esac
                 ;;
             esac
@@ -237,11 +239,12 @@ reason() {
         lower "$needed" "$glibc_short" && needed=$glibc_short
         have=$(system_glibc)
         echo "this system's GNU C library is ${have:+version $have, }older than the $needed the installer needs$newer."
-    elif [ -n "$glibcxx_short" ] || [ -n "$cxx_library" ]; then
+    elif [ -n "$cxx_symbol" ]; then
         needed=${glibcxx:-$glibcxx_short}
         [ -n "$glibcxx_short" ] && lower "$needed" "$glibcxx_short" && needed=$glibcxx_short
+        needed=${needed:+GLIBCXX_$needed}
         have=$(system_glibcxx "$cxx_library")
-        echo "this system's C++ library ${have:+has GLIBCXX_$have, }older than the GLIBCXX_$needed the installer needs$newer."
+        echo "this system's C++ library ${have:+has GLIBCXX_$have, }older than the ${needed:-$cxx_symbol} the installer needs$newer."
     elif [ -n "$missing" ]; then
         more=
         [ "$missing_count" -gt 1 ] && more=" and $((missing_count - 1)) more"

@@ -96,6 +96,7 @@ new_glibc=$(raise_version "$pwd_program" GLIBC_ "$work/new-c")
 new_glibc=${new_glibc#GLIBC_}
 ninja=$(command -v ninja)
 new_glibcxx=$(raise_version "$ninja" GLIBCXX_ "$work/new-cxx")
+new_cxxabi=$(raise_version "$ninja" CXXABI_ "$work/new-cxxabi")
 libstdcxx=$(readlink -f "$(ldd "$ninja" | awk '$1 == "libstdc++.so.6" { print $3 }')")
 glibc_here=$(getconf GNU_LIBC_VERSION)
 
@@ -179,6 +180,9 @@ refused old-c-library-no-runtime "$work/new-c" no_runtime \
 refused old-cxx-library "$work/new-cxx" asks_less_glibcxx \
   "this system's C++ library has GLIBCXX_3.4.${libstdcxx##*.so.6.0.}, older than the $new_glibcxx the installer needs (Debian 12, Ubuntu 22.04 and later have it)." \
   "version \`$new_glibcxx' not found"
+refused old-cxx-abi-no-runtime "$work/new-cxxabi" no_runtime \
+  "this system's C++ library has GLIBCXX_3.4.${libstdcxx##*.so.6.0.}, older than the $new_cxxabi the installer needs." \
+  "version \`$new_cxxabi' not found"
 
 # Many loader lines (every C library version that pwd and the plugin need
 # raised): the sentence, then how to see them, which shows them all below it.
