@@ -255,6 +255,7 @@ reason() {
 # Has the loader list what the program and the platform plugin would load
 # (LD_TRACE_LOADED_OBJECTS: nothing runs), and says why they cannot start when
 # the list shows it, with the loader's lines below; ends the script then.
+# Fails when the program could not even be listed, for no reason it knows.
 check_start() {
     # A loader that crashes (a bus error) would have the shell say so first:
     # its status tells it, and the shell's own word goes nowhere. "exec" spares
@@ -285,7 +286,12 @@ check_start() {
     gone='' gone_count=0 glibc='' glibcxx='' systems=''
     [ -f "$runtime/manifest.txt" ] && read_manifest
     sentence=$(reason)
-    [ -n "$sentence" ] || return 0
+    if [ -z "$sentence" ]; then
+        # Not run at all (the loader the program names is missing, say):
+        # the road through the loader says why.
+        [ "$traced" -eq 126 ] || [ "$traced" -eq 127 ] && return 1
+        return 0
+    fi
     printf '%s\n' "$sentence" | while IFS= read -r line; do say "$line"; done
     # The sentence must stay in sight on a terminal.
     if [ "$details" = yes ] || [ "$complaint_count" -le 8 ]; then
@@ -296,8 +302,7 @@ check_start() {
     exit 127
 }
 
-if [ -x "$program" ]; then
-    check_start "$program"
+if [ -x "$program" ] && check_start "$program"; then
     exec "$program"
 fi
 

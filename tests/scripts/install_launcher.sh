@@ -59,6 +59,13 @@ run "$work/text-release/install.sh" 1 "" "not a 64-bit little-endian ELF program
 release "$work/empty-release" "" 644
 run "$work/empty-release/install.sh" 1 "" "is missing"
 
+# A program whose ELF header names a loader this system lacks, on both roads.
+LC_ALL=C sed 's|/lib64/ld-linux-x86-64\.so\.2|/lib64/ld-linux-x86-64.so.9|' "$pwd_program" >"$work/alien"
+for mode in 755 644; do
+  release "$work/alien-$mode" "$work/alien" "$mode"
+  run "$work/alien-$mode/install.sh" 1 "" "the dynamic loader /lib64/ld-linux-x86-64.so.9 that .* is missing on this system"
+done
+
 # runtime <release> <glibc> <glibcxx> <file>...: a runtime/ folder whose
 # manifest asks for those versions and lists the files, which it holds
 # (empty: only the platform plugin is ever loaded from here).
