@@ -108,6 +108,9 @@ class LauncherReasons(unittest.TestCase):
                 self.assert_refused(outcome, f"the release's folder {release}/runtime/ is missing; the installer "
                                              "needs it beside itself (the release folder must be copied whole).")
                 self.assertIn("  libQt6Widgets.so.6 => not found", self.loader_lines(outcome[2]))
+                # Without execute bits the start goes through the loader,
+                # which once drew the noexec hint here too.
+                self.assertNotIn("noexec", "\n".join(outcome[2]))
 
 
 if __name__ == "__main__":
