@@ -151,12 +151,14 @@ keep_highest() {
 # not found ($missing, the first of them; $missing_count), the highest symbol
 # versions of the C and C++ libraries not found ($glibc_short, $glibcxx_short;
 # $cxx_library is the C++ library that lacks one, $cxx_symbol the first symbol
-# version it lacks, CXXABI_ ones included), a file of runtime/ the
-# loader cannot use ($damaged: a copy cut short), and a program the medium
-# does not let the loader map ($unmappable). $complaints keeps the loader's
+# version it lacks, CXXABI_ ones included), another system library too old
+# ($old_library, lacking $old_symbol), a file of runtime/ from another build
+# ($mixed, lacking $mixed_symbol), a file of runtime/ the loader cannot use
+# ($damaged: a copy cut short), and a program the medium does not let the
+# loader map ($unmappable). $complaints keeps the loader's
 # lines ($complaint_count of them).
 sort_report() {
-    complaint_count=0 missing_names=' ' missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' cxx_symbol='' unmappable='' damaged='' complaints=''
+    complaint_count=0 missing_names=' ' missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' cxx_symbol='' old_library='' old_symbol='' mixed='' mixed_symbol='' unmappable='' damaged='' complaints=''
     while IFS= read -r line; do
         # The loader lists what it finds on lines that start with a tab;
         # anything else is a complaint.
@@ -175,12 +177,18 @@ sort_report() {
         "	"*) continue ;;
         *": version \`"*"' not found"*)
             symbol=${line#*: version \`} symbol=${symbol%%\'*}
+            library=${line%%: version \`*} library=${library##*: }
             case $symbol in
             GLIBC_*) keep_highest glibc_short "${symbol#GLIBC_}" ;;
-            *)
-                cxx_library=${line%%: version \`*} cxx_library=${cxx_library##*: }
-                cxx_symbol=${cxx_symbol:-$symbol}
+            GLIBCXX_* | CXXABI_*)
+                cxx_library=$library cxx_symbol=${cxx_symbol:-$symbol}
                 case $symbol in GLIBCXX_*) keep_highest glibcxx_short "${symbol#GLIBCXX_}" ;; esac
+                ;;
+            *)
+                case $library in
+                "$runtime/"*) mixed=${mixed:-${library#"$runtime/"}} mixed_symbol=${mixed_symbol:-$symbol} ;;
+                *) old_library=${old_library:-$library} old_symbol=${old_symbol:-$symbol} ;;
+                esac
                 ;;
             esac
             ;;
@@ -229,6 +237,8 @@ reason() {
         echo "the release's folder $runtime/ is incomplete: $gone missing (the release folder must be copied whole)."
     elif [ -n "$damaged" ]; then
         echo "the release's folder $runtime/ is incomplete: $damaged is damaged (the release folder must be copied whole)."
+    elif [ -n "$mixed" ]; then
+        echo "the release's folder $runtime/ is mixed up: $mixed lacks $mixed_symbol, which the rest needs (the release folder must be copied whole, from one release)."
     elif [ "$traced" -eq 135 ]; then
         # SIGBUS: a mapped file ends before its own headers say it does.
         echo "a file of the release is cut short or cannot be read (the dynamic loader stopped with a bus error): the release folder must be copied whole."
@@ -245,6 +255,8 @@ reason() {
         needed=${needed:+GLIBCXX_$needed}
         have=$(system_glibcxx "$cxx_library")
         echo "this system's C++ library ${have:+has GLIBCXX_$have, }older than the ${needed:-$cxx_symbol} the installer needs$newer."
+    elif [ -n "$old_library" ]; then
+        echo "this system's ${old_library##*/} is older than the one the installer needs (it lacks $old_symbol)."
     elif [ -n "$missing" ]; then
         more=
         [ "$missing_count" -gt 1 ] && more=" and $((missing_count - 1)) more"

@@ -85,8 +85,8 @@ plugin() { # <release> <library>: the X11 platform plugin, listed
 }
 
 # Programs and plugins the loader refuses: copies of pwd, ninja (C++) and the
-# zlib library with a needed library renamed, or a symbol version raised above
-# any system's (the loader matches versions by name).
+# zlib and PNG libraries with a needed library renamed, or a symbol version
+# raised above any system's (the loader matches versions by name).
 raise_version() { # <file> <symbol prefix> <copy>: its highest version of the prefix, raised
   local highest
   highest=$(LC_ALL=C grep -ao "$2[0-9][0-9.]*" "$1" | sort -uV | tail -n1)
@@ -101,6 +101,8 @@ head -c 1000 "$zlib" >"$work/plugin-cut"
 : >"$work/plugin-empty"
 new_glibc=$(raise_version "$pwd_program" GLIBC_ "$work/new-c")
 new_glibc=${new_glibc#GLIBC_}
+png=$(ldconfig -p | awk '$1 == "libpng16.so.16" && /x86-64/ { print $NF; exit }')
+new_zlib=$(raise_version "$png" ZLIB_ "$work/plugin-new-zlib")
 ninja=$(command -v ninja)
 new_glibcxx=$(raise_version "$ninja" GLIBCXX_ "$work/new-cxx")
 new_cxxabi=$(raise_version "$ninja" CXXABI_ "$work/new-cxxabi")
@@ -129,9 +131,9 @@ refused() {
   for mode in 755 644; do
     folder=$work/$name-$mode
     release "$folder" "$program" "$mode"
-    $setup "$folder"
     status=0
-    (cd "$work/elsewhere" && sh "$folder/install.sh" >"$work/out" 2>"$work/err") || status=$?
+    # (The setup may export what the start sees.)
+    ($setup "$folder" && cd "$work/elsewhere" && sh "$folder/install.sh" >"$work/out" 2>"$work/err") || status=$?
     [[ $status -eq 127 && ! -s $work/out ]] || fail "$name ($mode): status $status, printed $(cat "$work/out")"
     [[ $(head -n1 "$work/err") == "install.sh: ${first//@/$folder}" ]] ||
       fail "$name ($mode): first line is not the sentence: $(cat "$work/err")"
@@ -152,6 +154,13 @@ plugin_unlinked_r() { plugin "$1" "$work/plugin-unlinked-r"; }
 plugin_empty() { plugin "$1" "$work/plugin-empty"; }
 plugin_gone() { plugin "$1" "$zlib"; rm "$1/runtime/plugins/platforms/libqxcb.so"; }
 plugin_cut() { plugin "$1" "$work/plugin-cut"; }
+plugin_new_zlib() { plugin "$1" "$work/plugin-new-zlib"; }
+# The runtime's own zlib, older than the plugin needs: one from another build.
+plugin_new_zlib_mixed() {
+  plugin_new_zlib "$1"
+  cp "$zlib" "$1/runtime/lib/libz.so.1"
+  export LD_LIBRARY_PATH=$1/runtime/lib
+}
 asks_more_glibc() { runtime "$1" 9.99 3.4.1 lib/libhere.so.1; }
 asks_less_glibcxx() { runtime "$1" 2.1 3.4.1 lib/libhere.so.1; }
 
@@ -179,6 +188,12 @@ refused desktop-library-twice "$work/unlinked" plugin_unlinked "this system lack
   "libq.so.6 => not found"
 refused desktop-libraries "$work/unlinked" plugin_unlinked_r "this system lacks libq.so.6 and 1 more $desktop" \
   "libr.so.6 => not found"
+refused old-library "$pwd_program" plugin_new_zlib \
+  "this system's libz.so.1 is older than the one the installer needs (it lacks $new_zlib)." \
+  "version \`$new_zlib' not found"
+refused runtime-mixed-up "$pwd_program" plugin_new_zlib_mixed \
+  "the release's folder @/runtime/ is mixed up: lib/libz.so.1 lacks $new_zlib, which the rest needs (the release folder must be copied whole, from one release)." \
+  "version \`$new_zlib' not found"
 refused old-c-library "$work/new-c" asks_more_glibc \
   "this system's GNU C library is version ${glibc_here##* }, older than the 9.99 the installer needs (Debian 12, Ubuntu 22.04 and later have it)." \
   "version \`GLIBC_$new_glibc' not found"
