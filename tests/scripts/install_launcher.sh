@@ -94,14 +94,14 @@ raise_version() { # <file> <symbol prefix> <copy>: its highest version of the pr
   echo "${highest/$2[0-9]/${2}9}"
 }
 LC_ALL=C sed 's/libc\.so\.6/libq.so.6/' "$pwd_program" >"$work/unlinked"
-zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ { print $NF; exit }')
+zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ && !found { print $NF; found = 1 }')
 LC_ALL=C sed 's/libc\.so\.6/libq.so.6/' "$zlib" >"$work/plugin-unlinked"
 LC_ALL=C sed 's/libc\.so\.6/libr.so.6/' "$zlib" >"$work/plugin-unlinked-r"
 head -c 1000 "$zlib" >"$work/plugin-cut"
 : >"$work/plugin-empty"
 new_glibc=$(raise_version "$pwd_program" GLIBC_ "$work/new-c")
 new_glibc=${new_glibc#GLIBC_}
-png=$(ldconfig -p | awk '$1 == "libpng16.so.16" && /x86-64/ { print $NF; exit }')
+png=$(ldconfig -p | awk '$1 == "libpng16.so.16" && /x86-64/ && !found { print $NF; found = 1 }')
 new_zlib=$(raise_version "$png" ZLIB_ "$work/plugin-new-zlib")
 ninja=$(command -v ninja)
 new_glibcxx=$(raise_version "$ninja" GLIBCXX_ "$work/new-cxx")
