@@ -64,38 +64,56 @@ if [ ! -r "$program" ]; then
     exit 1
 fi
 
-# Unsigned little-endian number of $2 bytes at offset $1 of the program.
-number() {
+# The bytes ($2 of them) at offset $1 of the program, as decimal numbers.
+program_bytes() {
+    od -A n -v -t u1 -j "$1" -N "$2" -- "$program"
+}
+
+# Sets $value to the unsigned little-endian number of the bytes given.
+little_endian() {
     value=0 weight=1
-    for byte in $(od -A n -v -t u1 -j "$1" -N "$2" -- "$program"); do
+    for byte; do
         value=$((value + byte * weight))
         weight=$((weight * 256))
     done
-    echo "$value"
 }
 
 # The interpreter entry (PT_INTERP) of a 64-bit little-endian ELF file: the
 # program headers start at e_phoff (offset 32), e_phnum of them (offset 56),
 # e_phentsize bytes each (offset 54); an entry's type is at 0, its file offset
-# at 8, its size (the terminating NUL included) at 32.
+# at 8, its size (the terminating NUL included) at 32. The header and the
+# table are read with one od each: every process counts on this road.
 find_interpreter() {
-    if [ "$(od -A n -v -t u1 -N 6 -- "$program" | tr -s ' \n' ' ')" != " 127 69 76 70 2 1 " ]; then
+    # shellcheck disable=SC2046 # one word per byte
+    set -- $(program_bytes 0 64)
+    if [ "$#" -lt 64 ] || [ "$1 $2 $3 $4 $5 $6" != "127 69 76 70 2 1" ]; then
         say "$program is not a 64-bit little-endian ELF program"
         exit 1
     fi
-    headers=$(number 32 8)
-    size=$(number 54 2)
-    count=$(number 56 2)
+    shift 32
+    little_endian "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8"
+    headers=$value
+    shift 22
+    little_endian "$1" "$2"
+    size=$value
+    little_endian "$3" "$4"
+    count=$value
+    # shellcheck disable=SC2046 # one word per byte
+    set -- $(program_bytes "$headers" $((size * count)))
     interpreter=
     i=0
-    while [ "$i" -lt "$count" ]; do
-        entry=$((headers + i * size))
-        if [ "$(number "$entry" 4)" -eq 3 ]; then
-            offset=$(number $((entry + 8)) 8)
-            length=$(number $((entry + 32)) 8)
-            interpreter=$(dd if="$program" bs=1 skip="$offset" count=$((length - 1)) 2>/dev/null)
+    while [ "$i" -lt "$count" ] && [ "$size" -ge 40 ] && [ "$#" -ge "$size" ]; do
+        little_endian "$1" "$2" "$3" "$4"
+        if [ "$value" -eq 3 ]; then
+            shift 8
+            little_endian "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8"
+            offset=$value
+            shift 24
+            little_endian "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8"
+            interpreter=$(dd if="$program" bs=1 skip="$offset" count=$((value - 1)) 2>/dev/null)
             break
         fi
+        shift "$size"
         i=$((i + 1))
     done
     if [ -z "$interpreter" ]; then
