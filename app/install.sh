@@ -176,7 +176,9 @@ keep_highest() {
 # loader map ($unmappable). $complaints keeps the loader's
 # lines ($complaint_count of them).
 sort_report() {
-    complaint_count=0 missing_names=' ' missing='' missing_count=0 glibc_short='' glibcxx_short='' cxx_library='' cxx_symbol='' old_library='' old_symbol='' mixed='' mixed_symbol='' unmappable='' damaged='' complaints=''
+    complaints='' complaint_count=0 missing_names=' ' missing='' missing_count=0
+    glibc_short='' glibcxx_short='' cxx_library='' cxx_symbol='' old_library='' old_symbol=''
+    mixed='' mixed_symbol='' unmappable='' damaged=''
     while IFS= read -r line; do
         # The loader lists what it finds on lines that start with a tab;
         # anything else is a complaint.
