@@ -45,6 +45,26 @@ together, and keep the folder's name. The machine needs the GNU C library
 {glibc} or newer and a C++ library with GLIBCXX_{glibcxx}.
 """
 
+# What install.sh reads before it starts the program: "key value" lines.
+MANIFEST = """\
+# Read by install.sh before it starts the installer: the GNU C library and
+# C++ library (GLIBCXX_) versions the installer and this folder need, systems
+# that have them, and the files the installer loads from this folder.
+glibc {glibc}
+glibcxx {glibcxx}
+{systems}{files}"""
+
+# The first releases of common distributions with (GNU C library, GLIBCXX_
+# version of their libstdc++), oldest first within each family.
+SYSTEMS = [
+    ("Debian 11", "2.31", "3.4.28"),
+    ("Debian 12", "2.36", "3.4.30"),
+    ("Debian 13", "2.41", "3.4.33"),
+    ("Ubuntu 20.04", "2.31", "3.4.28"),
+    ("Ubuntu 22.04", "2.35", "3.4.30"),
+    ("Ubuntu 24.04", "2.39", "3.4.33"),
+]
+
 # What a --substitute library is, for README.txt, by soname prefix.
 SUBSTITUTE_NOTES = {
     "libicudata": """\
@@ -120,7 +140,35 @@ def newest_version_needed(paths, prefix):
     for path in paths:
         out = subprocess.run(["objdump", "-T", path], capture_output=True, text=True, check=True).stdout
         found.update(re.findall(r"\b" + prefix + r"_([0-9.]+)\b", out))
-    return max(found, key=lambda v: [int(n) for n in v.split(".")])
+    return max(found, key=version_key)
+
+
+def version_key(version):
+    return [int(n) for n in version.split(".")]
+
+
+def first_systems(glibc, glibcxx):
+    """The oldest release of each family in SYSTEMS that has both versions."""
+    found = {}
+    for name, has_glibc, has_glibcxx in SYSTEMS:
+        family = name.split()[0]
+        if family not in found and version_key(has_glibc) >= version_key(glibc) \
+                and version_key(has_glibcxx) >= version_key(glibcxx):
+            found[family] = name
+    return list(found.values())
+
+
+def write_manifest(folder, glibc, glibcxx):
+    """manifest.txt: the versions and the loaded files (lib/, plugins/) that
+    install.sh checks."""
+    files = sorted(os.path.relpath(os.path.join(parent, name), folder)
+                   for sub in ("lib", "plugins")
+                   for parent, _, names in os.walk(os.path.join(folder, sub)) for name in names)
+    systems = first_systems(glibc, glibcxx)
+    with open(os.path.join(folder, "manifest.txt"), "w") as f:
+        f.write(MANIFEST.format(glibc=glibc, glibcxx=glibcxx,
+                                systems=f"systems {', '.join(systems)}\n" if systems else "",
+                                files="".join(f"file {name}\n" for name in files)))
 
 
 def copy_file(source, target):
@@ -195,8 +243,10 @@ def stage(program, plugin_dir, release, embedded, substitutes, made_with):
         owners[libraries[soname]] = next(iter(makers))
     write_licences(folder, owners)
     elf_files = [program] + list(libraries.values()) + [p for _, p in plugins]
-    write_readme(folder, glibc=newest_version_needed(elf_files, "GLIBC"),
-                 glibcxx=newest_version_needed(elf_files, "GLIBCXX"),
+    glibc = newest_version_needed(elf_files, "GLIBC")
+    glibcxx = newest_version_needed(elf_files, "GLIBCXX")
+    write_manifest(folder, glibc, glibcxx)
+    write_readme(folder, glibc=glibc, glibcxx=glibcxx,
                  substitutes="".join(SUBSTITUTE_NOTES.get(s.split(".so")[0], "").format(soname=s)
                                      for s in sorted(substitutes)))
     print(f"stage_runtime: {folder} holds {folder_bytes(folder):,} bytes")

@@ -90,6 +90,24 @@ class RuntimeClosure(ReleaseCase):
         # The fonts built into the program are covered too.
         self.assertTrue({"LiberationSans-Regular.ttf", "DejaVuSansMono.ttf"} <= named)
 
+    def test_manifest_lists_every_file_and_the_newest_versions_needed(self):
+        """install.sh reads runtime/manifest.txt: its files are those of lib/
+        and plugins/, its versions the newest that the program or any of them
+        needs."""
+        with open(os.path.join(RUNTIME, "manifest.txt")) as f:
+            entries = [line.rstrip("\n").split(" ", 1) for line in f if not line.startswith("#")]
+        files = runtime_files("lib") + runtime_files("plugins")
+        self.assertEqual(sorted(os.path.join(RUNTIME, value) for key, value in entries if key == "file"), files)
+        values = {key: value for key, value in entries if key != "file"}
+        symbols = "".join(subprocess.run(["objdump", "-T", path], capture_output=True, text=True, check=True).stdout
+                          for path in [os.path.join(DEMO, "qvx-installer")] + files)
+        for key, prefix in (("glibc", "GLIBC"), ("glibcxx", "GLIBCXX")):
+            with self.subTest(key=key):
+                versions = set(re.findall(r"\(" + prefix + r"_([0-9.]+)\)", symbols))
+                newest = max(versions, key=lambda v: [int(n) for n in v.split(".")])
+                self.assertEqual(values[key], newest)
+        self.assertTrue(values["systems"])
+
 
 if __name__ == "__main__":
     import unittest
