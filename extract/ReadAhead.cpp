@@ -1,0 +1,166 @@
+#include "ReadAhead.h"
+
+#include "extract/VolumeNames.h"
+#include "platform/system/SystemServices.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace extract {
+
+namespace {
+
+constexpr std::int64_t MiB = std::int64_t{1} << 20;
+constexpr std::int64_t LargestWindow = 256 * MiB;
+// When MemAvailable cannot be read: a window most desktops can spare.
+constexpr std::int64_t WindowWithoutMemInfo = 64 * MiB;
+
+std::optional<std::int64_t> MemAvailableBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::int64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+        meminfo.ignore(64, '\n');
+    }
+    return std::nullopt;
+}
+
+// The "rchar:" figure of a /proc io file read from its start.
+std::optional<std::int64_t> ReadCountIn(int fd) {
+    char text[512];
+    const ssize_t size = pread(fd, text, sizeof text - 1, 0);
+    if (size <= 0)
+        return std::nullopt;
+    text[size] = '\0';
+    long long count = 0;
+    if (std::sscanf(text, "rchar: %lld", &count) != 1)
+        return std::nullopt;
+    return count;
+}
+
+// Opens a volume for reading: a regular file only, checked before the open
+// (a device may act on an open) and on the open file (the name may have
+// changed in between; O_NONBLOCK keeps a named pipe's open from waiting).
+int OpenRegularFile(const std::string &path) {
+    if (!platform::FileExists(path))
+        return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+ReadAheadOptions DefaultReadAheadOptions() {
+    ReadAheadOptions options;
+    const std::optional<std::int64_t> available = MemAvailableBytes();
+    options.Window = available ? std::min(*available / 4, LargestWindow) : WindowWithoutMemInfo;
+    options.Chunk = static_cast<std::size_t>(MiB);
+    options.Read = &::read;
+    return options;
+}
+
+LibraryPosition ReadsOfThisThread() {
+    const std::string path = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/io";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::optional<std::int64_t> start = fd >= 0 ? ReadCountIn(fd) : std::nullopt;
+    if (!start) {
+        if (fd >= 0)
+            close(fd);
+        return [] { return std::optional<std::int64_t>(); };
+    }
+    // The descriptor lives as long as the last copy of the function.
+    const auto file = std::shared_ptr<int>(new int(fd), [](int *held) {
+        close(*held);
+        delete held;
+    });
+    return [file, start = *start]() -> std::optional<std::int64_t> {
+        const std::optional<std::int64_t> count = ReadCountIn(*file);
+        if (!count)
+            return std::nullopt;
+        return *count - start;
+    };
+}
+
+ReadAhead::ReadAhead(std::string firstVolume, LibraryPosition position, ReadAheadOptions options)
+    : firstVolume_(std::move(firstVolume)), position_(std::move(position)), options_(options),
+      thread_([this](std::stop_token stop) { Run(stop); }) {}
+
+ReadAhead::~ReadAhead() {
+    thread_.request_stop();
+    thread_.join();
+}
+
+void ReadAhead::Run(std::stop_token stop) {
+    // The library follows the same names; a name seen before would be a loop.
+    std::set<std::string> seen;
+    const auto buffer = std::make_unique<char[]>(options_.Chunk);
+    std::optional<std::string> volume = firstVolume_;
+    while (volume && seen.insert(*volume).second && ReadVolume(*volume, buffer.get(), stop))
+        volume = VolumeAfter(*volume);
+    phase_ = Phase::Finished;
+}
+
+bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_token stop) {
+    const int fd = OpenRegularFile(volume);
+    if (fd < 0)
+        return false;
+    // Tells the kernel's own read-ahead the file is read in order.
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool endReached = false;
+    while (!endReached) {
+        const std::int64_t room = WaitForRoom(stop);
+        if (room == 0)
+            break;
+        const auto count = static_cast<std::size_t>(std::min(room, static_cast<std::int64_t>(options_.Chunk)));
+        const ssize_t got = options_.Read(fd, buffer, count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        bytesRead_ += got;
+        endReached = got == 0;
+    }
+    close(fd);
+    return endReached;
+}
+
+std::int64_t ReadAhead::WaitForRoom(std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wakeUp;
+    while (!stop.stop_requested()) {
+        const std::optional<std::int64_t> position = position_();
+        if (!position)
+            return 0;
+        const std::int64_t room = *position + options_.Window - bytesRead_;
+        if (room > 0) {
+            phase_ = Phase::Reading;
+            return room;
+        }
+        phase_ = Phase::AheadOfLibrary;
+        // Nothing tells when the library reads on; the stop wakes it at once.
+        std::unique_lock lock(mutex);
+        wakeUp.wait_for(lock, stop, options_.Poll, [] { return false; });
+    }
+    return 0;
+}
+
+} // namespace extract
