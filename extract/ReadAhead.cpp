@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,18 +55,19 @@ std::optional<std::int64_t> ReadCountIn(int fd) {
 // Opens a volume for reading: a regular file only, checked before the open
 // (a device may act on an open) and on the open file (the name may have
 // changed in between; O_NONBLOCK keeps a named pipe's open from waiting).
-int OpenRegularFile(const std::string &path) {
+// The descriptor (-1 when not open) and the file's size.
+std::pair<int, off_t> OpenRegularFile(const std::string &path) {
     if (!platform::FileExists(path))
-        return -1;
+        return {-1, 0};
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return {-1, 0};
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return -1;
+        return {-1, 0};
     }
-    return fd;
+    return {fd, st.st_size};
 }
 
 } // namespace
@@ -74,8 +77,24 @@ ReadAheadOptions DefaultReadAheadOptions() {
     const std::optional<std::int64_t> available = MemAvailableBytes();
     options.Window = available ? std::min(*available / 4, LargestWindow) : WindowWithoutMemInfo;
     options.Chunk = static_cast<std::size_t>(MiB);
-    options.Read = &::read;
+    options.Read = &::pread;
+    options.IsCached = &InPageCache;
     return options;
+}
+
+bool InPageCache(int fd, off_t offset, std::size_t count) {
+    static const long pageSize = sysconf(_SC_PAGESIZE);
+    const off_t start = offset - offset % pageSize;
+    const std::size_t length = count + static_cast<std::size_t>(offset - start);
+    void *const mapping = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
+    if (mapping == MAP_FAILED)
+        return false;
+    std::vector<unsigned char> resident((length + pageSize - 1) / pageSize);
+    const bool cached = mincore(mapping, length, resident.data()) == 0 &&
+                        std::all_of(resident.begin(), resident.end(),
+                                    [](unsigned char page) { return (page & 1) != 0; });
+    munmap(mapping, length);
+    return cached;
 }
 
 LibraryPosition ReadsOfThisThread() {
@@ -120,23 +139,31 @@ void ReadAhead::Run(std::stop_token stop) {
 }
 
 bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_token stop) {
-    const int fd = OpenRegularFile(volume);
+    const auto [fd, size] = OpenRegularFile(volume);
     if (fd < 0)
         return false;
     // Tells the kernel's own read-ahead the file is read in order.
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     bool endReached = false;
+    off_t offset = 0;
     while (!endReached) {
         const std::int64_t room = WaitForRoom(stop);
         if (room == 0)
             break;
-        const auto count = static_cast<std::size_t>(std::min(room, static_cast<std::int64_t>(options_.Chunk)));
-        const ssize_t got = options_.Read(fd, buffer, count);
+        const auto count =
+            static_cast<std::size_t>(std::min(room, static_cast<std::int64_t>(options_.Chunk)));
+        // A cached range is passed over; the end is found by a read.
+        ssize_t got = 0;
+        if (offset < size && options_.IsCached && options_.IsCached(fd, offset, count))
+            got = static_cast<ssize_t>(std::min<off_t>(static_cast<off_t>(count), size - offset));
+        else
+            got = options_.Read(fd, buffer, count, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             break;
-        bytesRead_ += got;
+        offset += got;
+        bytesCovered_ += got;
         endReached = got == 0;
     }
     close(fd);
@@ -150,7 +177,7 @@ std::int64_t ReadAhead::WaitForRoom(std::stop_token stop) {
         const std::optional<std::int64_t> position = position_();
         if (!position)
             return 0;
-        const std::int64_t room = *position + options_.Window - bytesRead_;
+        const std::int64_t room = *position + options_.Window - bytesCovered_;
         if (room > 0) {
             phase_ = Phase::Reading;
             return room;

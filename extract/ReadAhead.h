@@ -11,7 +11,8 @@
 // (VolumeAfter), while they are regular files. It never gets more than a
 // window ahead of the library's position, so what it read is still cached
 // when the library gets there and a large archive does not push the
-// desktop's memory out. It only reads; it never opens anything but a regular
+// desktop's memory out. A range already in the page cache (an archive on a
+// local disk read moments ago) is passed over, not copied again. It only reads; it never opens anything but a regular
 // file (a named pipe or a device is checked for before the open, and again on
 // the open file); any failure of its own (a missing, vanished or unreadable
 // volume) ends it quietly: the library meets and reports the same thing
@@ -40,12 +41,15 @@ struct ReadAheadOptions {
     // How often the position is asked while the reader is a window ahead.
     std::chrono::milliseconds Poll{5};
     // The read call (tests put a failing or recording one in its place).
-    ssize_t (*Read)(int fd, void *buffer, std::size_t count) = nullptr;
+    ssize_t (*Read)(int fd, void *buffer, std::size_t count, off_t offset) = nullptr;
+    // Whether a range of the file is in the page cache already; none: every
+    // range is read.
+    bool (*IsCached)(int fd, off_t offset, std::size_t count) = nullptr;
 };
 
 // The options the run uses: 1 MB chunks, a window of a quarter of the
 // memory the system has available (MemAvailable), at most 256 MB, the
-// system's read.
+// system's pread, and InPageCache.
 ReadAheadOptions DefaultReadAheadOptions();
 
 // The position for the calling thread, when the library reads on it: the
@@ -53,6 +57,10 @@ ReadAheadOptions DefaultReadAheadOptions();
 // /proc/self/task/<tid>/io, which the reads of the library make up). Nothing
 // when the system keeps no such count.
 LibraryPosition ReadsOfThisThread();
+
+// True when every page of the range of the open file is in the page cache
+// (asked of a mapping of the range, which reads nothing).
+bool InPageCache(int fd, off_t offset, std::size_t count);
 
 class ReadAhead {
   public:
@@ -71,8 +79,8 @@ class ReadAhead {
     // What the reader is doing: reading a chunk, waiting for the library to
     // come closer, or done (the last volume read, a failure, or a stop).
     Phase CurrentPhase() const { return phase_.load(); }
-    // Bytes read so far, every volume counted.
-    std::int64_t BytesRead() const { return bytesRead_.load(); }
+    // Bytes passed so far, read or found cached, every volume counted.
+    std::int64_t BytesCovered() const { return bytesCovered_.load(); }
 
   private:
     void Run(std::stop_token stop);
@@ -86,7 +94,7 @@ class ReadAhead {
     const LibraryPosition position_;
     const ReadAheadOptions options_;
     std::atomic<Phase> phase_{Phase::Reading};
-    std::atomic<std::int64_t> bytesRead_{0};
+    std::atomic<std::int64_t> bytesCovered_{0};
     std::jthread thread_; // last: starts once everything above is set
 };
 

@@ -50,6 +50,7 @@ struct ReadLog {
     std::vector<std::pair<std::string, std::int64_t>> reads;
     bool onlyRegularFiles = true;
     int failFromRead = 0; // this read (1 = the first) and every later one fail; 0 = none
+    std::string cachedVolume; // the volume FakeCached takes as cached
     bool holdFirstRead = false;
     bool firstReadHeld = false;
     bool released = false;
@@ -60,6 +61,7 @@ struct ReadLog {
         reads.clear();
         onlyRegularFiles = true;
         failFromRead = 0;
+        cachedVolume.clear();
         holdFirstRead = firstReadHeld = released = false;
     }
 };
@@ -69,11 +71,11 @@ std::string PathOf(int fd) {
     return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
 }
 
-ssize_t RecordingRead(int fd, void *buffer, std::size_t count) {
+ssize_t RecordingRead(int fd, void *buffer, std::size_t count, off_t offset) {
     std::unique_lock lock(readLog->mutex);
     struct stat st {};
     readLog->onlyRegularFiles &= fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    readLog->reads.emplace_back(PathOf(fd), lseek(fd, 0, SEEK_CUR));
+    readLog->reads.emplace_back(PathOf(fd), offset);
     const int number = static_cast<int>(readLog->reads.size());
     if (number == 1 && readLog->holdFirstRead) {
         readLog->firstReadHeld = true;
@@ -84,7 +86,12 @@ ssize_t RecordingRead(int fd, void *buffer, std::size_t count) {
         errno = EIO;
         return -1;
     }
-    return ::read(fd, buffer, count);
+    return pread(fd, buffer, count, offset);
+}
+
+bool FakeCached(int fd, off_t, std::size_t) {
+    const std::lock_guard lock(readLog->mutex);
+    return PathOf(fd) == readLog->cachedVolume;
 }
 
 class ReaderOnVolumes : public ::testing::Test {
@@ -134,7 +141,7 @@ TEST_F(ReaderOnVolumes, ReadsEveryVolumeOnceInOrder) {
     const ReadAhead reader(Volume(1), At(position), Options(1 << 30));
 
     ASSERT_TRUE(Finishes(reader));
-    EXPECT_EQ(reader.BytesRead(), SizeOfFirst(volumeSizes.size()));
+    EXPECT_EQ(reader.BytesCovered(), SizeOfFirst(volumeSizes.size()));
     // One stream: each volume a chunk at a time from its start to its end
     // (the last read finds the end), then the next one.
     std::vector<std::pair<std::string, std::int64_t>> expected;
@@ -147,6 +154,33 @@ TEST_F(ReaderOnVolumes, ReadsEveryVolumeOnceInOrder) {
     EXPECT_EQ(log.reads, expected);
 }
 
+// A volume found in the page cache counts as passed without being read
+// again; the end of it is still found by a read.
+TEST_F(ReaderOnVolumes, PassesOverWhatIsCached) {
+    log.cachedVolume = Volume(1);
+    position = 1 << 30;
+    ReadAheadOptions options = Options(1 << 30);
+    options.IsCached = &FakeCached;
+    const ReadAhead reader(Volume(1), At(position), options);
+
+    ASSERT_TRUE(Finishes(reader));
+    EXPECT_EQ(reader.BytesCovered(), SizeOfFirst(volumeSizes.size()));
+    ASSERT_FALSE(log.reads.empty());
+    EXPECT_EQ(log.reads.front(), std::make_pair(Volume(1), volumeSizes[0]));
+    EXPECT_EQ(log.reads[1], std::make_pair(Volume(2), std::int64_t{0}));
+}
+
+TEST(InPageCache, TellsWrittenPagesFromPagesPastTheEnd) {
+    TempDir temp;
+    const std::string file = temp.Write("data.bin", RandomBytes(64 * KiB, 3));
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(InPageCache(fd, 0, 64 * KiB));
+    EXPECT_TRUE(InPageCache(fd, 1000, 5000)); // an offset off a page boundary
+    EXPECT_FALSE(InPageCache(fd, 60 * KiB, 64 * KiB));
+    close(fd);
+}
+
 TEST_F(ReaderOnVolumes, StaysAWindowAheadOfThePosition) {
     const std::int64_t window = 40 * KiB;
     const ReadAhead reader(Volume(1), At(position), Options(window));
@@ -157,12 +191,12 @@ TEST_F(ReaderOnVolumes, StaysAWindowAheadOfThePosition) {
         position = at;
         ASSERT_TRUE(WaitUntil([&] {
             return reader.CurrentPhase() == ReadAhead::Phase::AheadOfLibrary &&
-                   reader.BytesRead() == at + window;
-        })) << "position " << at << ": " << reader.BytesRead() << " read";
+                   reader.BytesCovered() == at + window;
+        })) << "position " << at << ": " << reader.BytesCovered() << " read";
     }
     position = SizeOfFirst(volumeSizes.size());
     ASSERT_TRUE(Finishes(reader));
-    EXPECT_EQ(reader.BytesRead(), SizeOfFirst(volumeSizes.size()));
+    EXPECT_EQ(reader.BytesCovered(), SizeOfFirst(volumeSizes.size()));
 }
 
 TEST_F(ReaderOnVolumes, StopsWithinOneChunk) {
@@ -218,7 +252,7 @@ TEST_F(ReaderOnVolumes, ReadsNoPipeOrDevice) {
         {
             const ReadAhead reader(Volume(1), At(position), Options(1 << 30));
             ASSERT_TRUE(Finishes(reader));
-            EXPECT_EQ(reader.BytesRead(), SizeOfFirst(row.replacedPart - 1));
+            EXPECT_EQ(reader.BytesCovered(), SizeOfFirst(row.replacedPart - 1));
         }
         EXPECT_TRUE(log.onlyRegularFiles);
         fs::remove(Volume(row.replacedPart));
@@ -251,7 +285,7 @@ TEST_F(ReaderOnVolumes, EndsQuietlyOnItsOwnFailures) {
         const ReadAhead reader(Volume(1), row.positionKnown ? At(position) : unknown,
                                Options(1 << 30, chunk));
         ASSERT_TRUE(Finishes(reader));
-        EXPECT_EQ(reader.BytesRead(), row.expectedRead);
+        EXPECT_EQ(reader.BytesCovered(), row.expectedRead);
         log.Reset();
         for (int part = 1; part <= static_cast<int>(volumeSizes.size()); ++part)
             if (fs::exists(Volume(part) + ".hidden"))
