@@ -131,7 +131,7 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::Run(std::stop_token stop) {
     // The library follows the same names; a name seen before would be a loop.
     std::set<std::string> seen;
-    const auto buffer = std::make_unique<char[]>(options_.Chunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(options_.Chunk);
     std::optional<std::string> volume = firstVolume_;
     while (volume && seen.insert(*volume).second && ReadVolume(*volume, buffer.get(), stop))
         volume = VolumeAfter(*volume);
