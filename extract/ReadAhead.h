@@ -12,11 +12,13 @@
 // window ahead of the library's position, so what it read is still cached
 // when the library gets there and a large archive does not push the
 // desktop's memory out. A range already in the page cache (an archive on a
-// local disk read moments ago) is passed over, not copied again. It only reads; it never opens anything but a regular
-// file (a named pipe or a device is checked for before the open, and again on
-// the open file); any failure of its own (a missing, vanished or unreadable
-// volume) ends it quietly: the library meets and reports the same thing
-// itself. The library's calls are not touched.
+// local disk read moments ago) is passed over, not copied again.
+//
+// It only reads; it never opens anything but a regular file (a named pipe or
+// a device is checked for before the open, and again on the open file); any
+// failure of its own (a missing, vanished or unreadable volume) ends it
+// quietly: the library meets and reports the same thing itself. The
+// library's calls are not touched.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
