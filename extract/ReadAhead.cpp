@@ -12,11 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace extract {
 

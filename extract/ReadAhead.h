@@ -38,8 +38,8 @@ namespace extract {
 using LibraryPosition = std::function<std::optional<std::int64_t>()>;
 
 struct ReadAheadOptions {
-    std::int64_t Window = 0;  // bytes the reader may be ahead of the position
-    std::size_t Chunk = 0;    // bytes per read: the most a stop waits for
+    std::int64_t Window = 0; // bytes the reader may be ahead of the position
+    std::size_t Chunk = 0;   // bytes per read: the most a stop waits for
     // How often the position is asked while the reader is a window ahead.
     std::chrono::milliseconds Poll{5};
     // The read call (tests put a failing or recording one in its place).

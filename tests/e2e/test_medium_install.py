@@ -18,8 +18,8 @@ MB_PER_S = 200  # fast, yet slower than decoding stored data: the reader runs ah
 def region(image, rect):
     """The pixels of a rectangle of a screen image, row by row."""
     x, y, w, h = rect
-    return b"".join(image.data[((y + row) * image.width + x) * 3:((y + row) * image.width + x + w) * 3]
-                    for row in range(h))
+    starts = (((y + row) * image.width + x) * 3 for row in range(h))
+    return b"".join(image.data[start:start + w * 3] for start in starts)
 
 
 @unittest.skipUnless(can_mount_media(), "mounting a FUSE file system needs /dev/fuse and fusermount3")
@@ -49,8 +49,7 @@ class MediumInstall(ReleaseCase):
         self.medium = None
 
     def mount(self):
-        log = open(os.path.join(self.medium_source, "..", os.path.basename(self.medium_source) + ".log"),
-                   "ab")
+        log = open(os.path.join(self.folder, "medium.log"), "ab")
         self.addCleanup(log.close)
         self.medium = PacedMedium(self.medium_source, self.release, MB_PER_S, log)
         self.addCleanup(self.medium.unmount)

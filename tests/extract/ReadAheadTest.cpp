@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -49,7 +49,7 @@ struct ReadLog {
     std::mutex mutex;
     std::vector<std::pair<std::string, std::int64_t>> reads;
     bool onlyRegularFiles = true;
-    int failFromRead = 0; // this read (1 = the first) and every later one fail; 0 = none
+    int failFromRead = 0;     // this read (1 = the first) and every later one fail; 0 = none
     std::string cachedVolume; // the volume FakeCached takes as cached
     bool holdFirstRead = false;
     bool firstReadHeld = false;
@@ -106,7 +106,9 @@ class ReaderOnVolumes : public ::testing::Test {
     }
     void TearDown() override { readLog = nullptr; }
 
-    std::string Volume(int part) const { return temp / ("set.part" + std::to_string(part) + ".rar"); }
+    std::string Volume(int part) const {
+        return temp / ("set.part" + std::to_string(part) + ".rar");
+    }
     std::int64_t SizeOfFirst(std::size_t volumes) const {
         std::int64_t total = 0;
         for (std::size_t at = 0; at < volumes; ++at)
@@ -192,7 +194,8 @@ TEST_F(ReaderOnVolumes, StaysAWindowAheadOfThePosition) {
         ASSERT_TRUE(WaitUntil([&] {
             return reader.CurrentPhase() == ReadAhead::Phase::AheadOfLibrary &&
                    reader.BytesCovered() == at + window;
-        })) << "position " << at << ": " << reader.BytesCovered() << " read";
+        })) << "position "
+            << at << ": " << reader.BytesCovered() << " read";
     }
     position = SizeOfFirst(volumeSizes.size());
     ASSERT_TRUE(Finishes(reader));
@@ -237,7 +240,8 @@ TEST_F(ReaderOnVolumes, ReadsNoPipeOrDevice) {
         std::function<void(const std::string &)> replace;
     };
     const std::vector<Row> rows = {
-        {"first volume a named pipe", 1, [](const std::string &path) { mkfifo(path.c_str(), 0600); }},
+        {"first volume a named pipe", 1,
+         [](const std::string &path) { mkfifo(path.c_str(), 0600); }},
         {"second volume a named pipe", 2,
          [](const std::string &path) { mkfifo(path.c_str(), 0600); }},
         {"second volume a link to a device", 2,
@@ -323,7 +327,8 @@ TEST_F(ReaderOnVolumes, ItsFailuresChangeNothingForTheRun) {
         config::InstallerState.DestinationFolder = destination;
         RecordingView view;
         RunExtraction(view, UnrarLibrary(), Options(1 << 30));
-        EXPECT_EQ(ReadTree(destination), ReadTree(temp / "src")) << "failing from read " << failFromRead;
+        EXPECT_EQ(ReadTree(destination), ReadTree(temp / "src"))
+            << "failing from read " << failFromRead;
         return view.Log;
     };
     const std::vector<std::string> untroubled = runWith(0);
