@@ -3,7 +3,7 @@ input, beside quiet "unrar x" and a bare loop over the UnRAR library on the
 same archive. Prints figures and the goals beside them; checks nothing beyond
 each extraction being complete.
 
-    bench/install [cache folder] [turns]
+    bench/install [cache folder] [turns] [options: see install_main.py]
 
 Two data sets are made once in the cache folder: a release-like set (a 120 MB
 and a 60 MB incompressible file, a 70 MB text file, 2,000 small files),
@@ -118,9 +118,9 @@ def made_once(folder, make):
     os.rename(partial, folder)
 
 
-def prepare(cache):
-    """Every form's data set and archive, made once."""
-    forms = forms_in(cache)
+def prepare(cache, wanted=lambda form: True):
+    """The wanted forms, each one's data set and archive made once."""
+    forms = [form for form in forms_in(cache) if wanted(form)]
     for form in forms:
         if os.path.exists(form.archive):
             continue
@@ -256,12 +256,13 @@ def run_program(screen, work, release, watch=False):
     return figures, child.result(after_press_s, usage, target)
 
 
-def run_command(work, command):
+def run_command(work, command, target_switch=""):
     """One extraction by a command line into a fresh target (the command's
-    last argument); returns its Run and its output."""
+    last argument, after target_switch); returns its Run and its output."""
     target = fresh_target(work)
     start = time.monotonic()
-    child = Child(command + [target + "/"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    child = Child(command + [target_switch + target + "/"], stdout=subprocess.PIPE,
+                  stderr=subprocess.DEVNULL)
     status, usage = child.wait()
     elapsed = time.monotonic() - start
     output = child.proc.stdout.read().decode()
@@ -395,28 +396,16 @@ def run_form(screen, cache, work, form, turns):
     return rows
 
 
+def run_local(screen, cache, work, forms, turns):
+    """The turns of every form from a local disk, then the ratios over all."""
+    every_turn = []
+    for form in forms:
+        every_turn += run_form(screen, cache, work, form, turns)
+    print_totals(every_turn)
+
+
 def print_totals(every_turn):
     ratios = [median(column) for column in zip(*map(time_figures, every_turn))][4:]
     print(f"\ntime ratios (medians of {len(every_turn)} turns): program after its 100 ms press on "
           f"\"ok\" / library loop {ratios[0]:.3f}, / unrar x {ratios[1]:.3f}; "
           f"from the click / unrar x {ratios[2]:.3f}")
-
-
-def main():
-    cache = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "/tmp/qvx-install-bench")
-    turns = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    forms = prepare(cache)
-    work = os.path.join(cache, "w")
-    os.makedirs(work, exist_ok=True)
-    screen = harness.Screen()
-    every_turn = []
-    try:
-        for form in forms:
-            every_turn += run_form(screen, cache, work, form, turns)
-    finally:
-        screen.close()
-    print_totals(every_turn)
-
-
-if __name__ == "__main__":
-    main()

@@ -6,6 +6,7 @@
 #include "extract/ErrorMessages.h"
 #include "extract/MainHeader.h"
 #include "extract/ProgressCallbacks.h"
+#include "extract/ReadAhead.h"
 #include "extract/RunState.h"
 #include "extract/VolumeNames.h"
 
@@ -68,6 +69,14 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
     return headerResult;
 }
 
+// The entries extracted while a reader keeps the archive ahead of the
+// library in the page cache; the reader has ended when this returns.
+int ExtractReadingAhead(const ArchiveLibrary &library, ArchiveHandle handle,
+                        std::string &destination, const ReadAheadOptions &readAhead) {
+    const ReadAhead reader(config::InstallerState.ArchivePath, ReadsOfThisThread(), readAhead);
+    return ExtractEntries(library, handle, destination);
+}
+
 // How the entries ended: a failing header read is said; a normal end is
 // checked against the last volume, which the library cannot tell from one cut
 // short at an entry's header.
@@ -85,6 +94,11 @@ void RunExtraction(ProgressView &view) {
 }
 
 void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
+    RunExtraction(view, library, DefaultReadAheadOptions());
+}
+
+void RunExtraction(ProgressView &view, const ArchiveLibrary &library,
+                   const ReadAheadOptions &readAhead) {
     // 1. Fresh run state.
     RunState.View = &view;
     RunState.PercentDone = 0;
@@ -124,8 +138,9 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library) {
     library.SetChangeVolProc(handle, OnChangeVolume);
     library.SetProcessDataProc(handle, OnProcessData);
 
-    // 5. Extract the entries, then say how they ended if not as they should.
-    ReportEndOfEntries(ExtractEntries(library, handle, destination));
+    // 5. Extract the entries, the archive read ahead meanwhile, then say how
+    // they ended if not as they should.
+    ReportEndOfEntries(ExtractReadingAhead(library, handle, destination, readAhead));
 
     // 6. Close, and tell the window the run is over.
     library.Close(handle);

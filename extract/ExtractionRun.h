@@ -24,8 +24,13 @@
 // empty file) is said once per run and passed over. A normal end of the
 // entries is said to be an unexpected one when the last volume opened turns
 // out cut short. Nothing is deleted or retried.
+//
+// While the entries are extracted, a ReadAhead keeps the archive ahead of the
+// library in the page cache; it learns the library's position from the
+// calling thread's read count, and it has ended when the run returns.
 #include "extract/ArchiveLibrary.h"
 #include "extract/ProgressView.h"
+#include "extract/ReadAhead.h"
 
 namespace extract {
 
@@ -34,5 +39,9 @@ void RunExtraction(ProgressView &view);
 
 // Runs against the given library table (tests script results with it).
 void RunExtraction(ProgressView &view, const ArchiveLibrary &library);
+
+// The same with the reader's options given (tests put a failing read in).
+void RunExtraction(ProgressView &view, const ArchiveLibrary &library,
+                   const ReadAheadOptions &readAhead);
 
 } // namespace extract

@@ -102,6 +102,13 @@ std::string NextVolumeName(const std::string &volumePath, bool newNumbering) {
            (newNumbering ? NextByNumber(name) : NextByExtension(name));
 }
 
+std::optional<std::string> VolumeAfter(const std::string &volumePath) {
+    const std::optional<bool> newNumbering = UsesNewNumbering(volumePath);
+    if (!newNumbering)
+        return std::nullopt;
+    return NextVolumeName(volumePath, *newNumbering);
+}
+
 std::optional<std::string> FirstVolumeNotAFile(const std::string &firstVolume) {
     // Names only grow, but a name seen before ends the walk all the same.
     std::set<std::string> seen;
@@ -112,10 +119,10 @@ std::optional<std::string> FirstVolumeNotAFile(const std::string &firstVolume) {
             return std::nullopt;
         if (!platform::FileExists(volume))
             return volume;
-        const std::optional<bool> newNumbering = UsesNewNumbering(volume);
-        if (!newNumbering)
+        const std::optional<std::string> next = VolumeAfter(volume);
+        if (!next)
             return std::nullopt;
-        volume = NextVolumeName(volume, *newNumbering);
+        volume = *next;
     }
     return std::nullopt;
 }

@@ -16,6 +16,11 @@ namespace extract {
 // data.r00, data.r01 ... data.r99, data.s00.
 std::string NextVolumeName(const std::string &volumePath, bool newNumbering);
 
+// The name the library opens after the volume at volumePath, by that
+// volume's own numbering; nothing when the file is no RAR archive (the
+// library goes no further than that) or cannot be read.
+std::optional<std::string> VolumeAfter(const std::string &volumePath);
+
 // Follows the volumes from firstVolume on, each named after the one before
 // by that volume's own numbering, while a name exists. Returns the first name
 // that exists but is no regular file (symbolic links followed): a named pipe,

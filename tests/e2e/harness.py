@@ -3,6 +3,7 @@ the screen back, as a person would see it."""
 import filecmp
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -11,6 +12,7 @@ import unittest
 BUILD = os.environ.get("QVX_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 PROGRAM = os.path.join(BUILD, "qvx-installer")
 PROBE = os.path.join(BUILD, "qvx_repaint_probe")  # reads the progress window off the X server
+PACED_MEDIUM = os.path.join(BUILD, "qvx_paced_medium")  # a folder served as a slow medium
 SCREEN_W, SCREEN_H = 1024, 768
 ROW = 16  # item height of the folder list
 
@@ -168,6 +170,36 @@ def subfolder_row(start_folder, listed_folder, name):
     return depth + 1 + subfolders.index(name)
 
 
+def can_mount_media():
+    """Whether this process may mount a FUSE file system."""
+    return os.access("/dev/fuse", os.R_OK | os.W_OK) and shutil.which("fusermount3") is not None
+
+
+class PacedMedium:
+    """The source folder served read-only at the mount point at the given
+    MB/s (0: unpaced) by qvx_paced_medium (tools/PacedMedium.cpp), with
+    nothing of it in the page cache: mounted on construction, until unmount()."""
+
+    def __init__(self, source, mount, mb_per_s, log=subprocess.DEVNULL, program=PACED_MEDIUM):
+        self.mount = mount
+        self.proc = subprocess.Popen([program, source, mount, str(mb_per_s)],
+                                     stdout=log, stderr=log)
+        deadline = time.time() + 10
+        while not os.path.ismount(mount):
+            if self.proc.poll() is not None or time.time() > deadline:
+                self.unmount()
+                raise AssertionError(f"{mount} was not mounted: exit {self.proc.poll()}")
+            time.sleep(0.01)
+
+    def unmount(self):
+        """Unmounts (lazily when something still holds a file open there)
+        and waits for the file system to end."""
+        if self.proc.poll() is None:
+            if subprocess.run(["fusermount3", "-u", self.mount], stderr=subprocess.DEVNULL).returncode:
+                subprocess.run(["fusermount3", "-u", "-z", self.mount], stderr=subprocess.DEVNULL)
+            self.proc.wait(30)
+
+
 class ReleaseCase(unittest.TestCase):
     """A test case with its own X screen and a release folder holding a copy
     of the real program."""
@@ -296,6 +328,22 @@ class ReleaseCase(unittest.TestCase):
         time.sleep(0.3)
         depth = len([p for p in self.folder.split("/") if p])
         self.open_row(depth + 3)
+
+    def ok_then_abort_at_once(self):
+        """Presses "ok" in the folder selection window, then "abort" as the
+        progress window maps, and waits for the credits. The probe stops the
+        program the moment the progress window is mapped; the press on
+        "abort" then waits for it, before the run has gone any further. (A
+        key would go to the window the program still counts as focused,
+        which takes a moment to follow the pointer.)"""
+        probe = self.probe("stop", str(self.proc.pid))
+        self.screen.click(*self.in_folder_selection(38, 284))  # ok
+        self.assertEqual(probe.wait(30), 0)
+        try:
+            self.screen.click(*self.lower(289, 91))  # abort
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
+        self.screen.wait_for_window("Notify", timeout=30)
 
     def dismiss_error_box(self, picture):
         """Waits for the "Error" box, keeps a picture of it, and presses its

@@ -96,18 +96,7 @@ class InstallRoad(ReleaseCase):
     def test_abort_leaves_complete_entries_and_shows_credits(self):
         self.start()
         self.choose_target()
-        # The probe stops the program the moment the progress window is
-        # mapped; a press on "abort" then waits for it, before the run has
-        # gone any further. (A key would go to the window the program still
-        # counts as focused, which takes a moment to follow the pointer.)
-        probe = self.probe("stop", str(self.proc.pid))
-        self.screen.click(*self.in_folder_selection(38, 284))  # ok
-        self.assertEqual(probe.wait(30), 0)
-        try:
-            self.screen.click(*self.lower(289, 91))  # abort
-        finally:
-            os.kill(self.proc.pid, signal.SIGCONT)
-        self.screen.wait_for_window("Notify", timeout=30)
+        self.ok_then_abort_at_once()
         self.screen.click(*self.lower(290, 91))
         present = sorted(os.path.relpath(os.path.join(d, f), self.target)
                          for d, _, files in os.walk(self.target) for f in files)
