@@ -3,6 +3,7 @@
 #include "extract/ArchiveFormat.h"
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -35,15 +36,11 @@ std::map<std::string, std::string> ReadTree(const std::string &root) {
 
 namespace {
 
-// RAR5 variable-length integer: 7 bits per byte, lowest first, high bit = more.
+// A RAR5 variable-length number; the fixtures work on archives that must be
+// whole, so a number cut short is a fault of the test.
 std::uint64_t ReadVint(const std::string &bytes, std::size_t &at) {
-    std::uint64_t value = 0;
-    for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        value |= std::uint64_t{byte & 0x7fu} << shift;
-        if (!(byte & 0x80))
-            return value;
-    }
+    if (const std::optional<std::uint64_t> value = Vint(bytes, at))
+        return *value;
     throw std::runtime_error("truncated RAR5 number");
 }
 
