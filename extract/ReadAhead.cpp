@@ -13,7 +13,6 @@
 #include <mutex>
 #include <set>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -50,24 +49,6 @@ std::optional<std::int64_t> ReadCountIn(int fd) {
     if (std::sscanf(text, "rchar: %lld", &count) != 1)
         return std::nullopt;
     return count;
-}
-
-// Opens a volume for reading: a regular file only, checked before the open
-// (a device may act on an open) and on the open file (the name may have
-// changed in between; O_NONBLOCK keeps a named pipe's open from waiting).
-// The descriptor (-1 when not open) and the file's size.
-std::pair<int, off_t> OpenRegularFile(const std::string &path) {
-    if (!platform::FileExists(path))
-        return {-1, 0};
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {-1, 0};
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return {-1, 0};
-    }
-    return {fd, st.st_size};
 }
 
 } // namespace
@@ -139,9 +120,12 @@ void ReadAhead::Run(std::stop_token stop) {
 }
 
 bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_token stop) {
-    const auto [fd, size] = OpenRegularFile(volume);
-    if (fd < 0)
+    // A regular file only: a named pipe or a device is never opened.
+    const platform::ReadOnlyFile file(volume);
+    if (!file.IsOpen())
         return false;
+    const int fd = file.Descriptor();
+    const auto size = static_cast<off_t>(file.Size());
     // Tells the kernel's own read-ahead the file is read in order.
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     bool endReached = false;
@@ -166,7 +150,6 @@ bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_to
         bytesCovered_ += got;
         endReached = got == 0;
     }
-    close(fd);
     return endReached;
 }
 

@@ -39,6 +39,9 @@ class ReadOnlyFile {
     bool IsOpen() const { return fd_ >= 0; }
     // Size in bytes when opened; 0 when not open.
     std::uint64_t Size() const { return size_; }
+    // The open descriptor (-1 when not open), for reads this class does not
+    // offer; it stays owned by this object.
+    int Descriptor() const { return fd_; }
     // Up to count bytes from offset (fewer at the end of the file, none on a
     // read failure or when not open).
     std::string ReadAt(std::uint64_t offset, std::size_t count) const;
