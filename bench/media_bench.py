@@ -1,5 +1,5 @@
 """The installation benchmark's medium dimension: the release served through
-qvx_paced_medium (tools/PacedMedium.cpp), a read-only FUSE file system paced
+qvx_paced_medium (instruments/PacedMedium.cpp), a read-only FUSE file system paced
 at a medium's speed, mounted fresh for every side so that nothing of it is in
 the page cache.
 

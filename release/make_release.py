@@ -15,7 +15,7 @@ usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEX
    and writes data.sfv, the CRC-32 of each volume;
 4. writes install.ini, copies the texts, the program, runtime/ and install.sh,
    and with --artwork puts the main window's picture made from PICTURE (PNG
-   or JPEG) into the release's copy of the program (tools/release/face.py);
+   or JPEG) into the release's copy of the program (release/steps/face.py);
 5. checks the release: the archive tests whole with unrar, data.sfv matches
    the volumes, and the program's own extraction run unpacks it into a
    temporary folder (below TMPDIR, which needs room for all of SOURCE_DIR)
@@ -30,7 +30,7 @@ import signal
 import sys
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
-from release import interrupts  # noqa: E402
+from steps import interrupts  # noqa: E402
 
 # Signals are caught from the start, before anything can be made.
 interrupts.catch()
@@ -39,16 +39,16 @@ import argparse  # noqa: E402
 import fcntl  # noqa: E402
 import os  # noqa: E402
 
-from release import face  # noqa: E402
-from release.checking import check  # noqa: E402
-from release.failures import cause, failing_as  # noqa: E402
-from release.inputs import check_input  # noqa: E402
-from release.layout import BUILD, PROGRAM, ROOT  # noqa: E402
-from release.leftovers import Leftovers  # noqa: E402
-from release.packing import pack, write_release  # noqa: E402
-from release.report import Progress, Refused, say  # noqa: E402
-from release.room import check_room, temporary_root, where  # noqa: E402
-from release.running import run_passing_output  # noqa: E402
+from steps import face  # noqa: E402
+from steps.checking import check  # noqa: E402
+from steps.failures import cause, failing_as  # noqa: E402
+from steps.inputs import check_input  # noqa: E402
+from steps.layout import BUILD, PROGRAM, ROOT  # noqa: E402
+from steps.leftovers import Leftovers  # noqa: E402
+from steps.packing import pack, write_release  # noqa: E402
+from steps.report import Progress, Refused, say  # noqa: E402
+from steps.room import check_room, temporary_root, where  # noqa: E402
+from steps.running import run_passing_output  # noqa: E402
 
 # What make-release says when a signal ends it, by signal.
 ENDED_BY = {signal.SIGINT: "interrupted", signal.SIGTERM: "terminated", signal.SIGHUP: "hung up"}

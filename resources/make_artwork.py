@@ -3,7 +3,7 @@
 
 Rerun from the repository root with
 
-    python3 tools/make_artwork.py [output folder, resources/ by default]
+    python3 resources/make_artwork.py [output folder, resources/ by default]
 
 It writes MainPicture.bmp (512 x 463), PanelPicture.bmp (327 x 107),
 PlatePicture.bmp (69 x 22), Icon.bmp (32 x 32), and the folder list's 16 x 16

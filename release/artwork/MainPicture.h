@@ -10,7 +10,7 @@
 
 namespace artwork {
 
-// Where the default picture (tools/make_artwork.py) has its artwork: inside
+// Where the default picture (resources/make_artwork.py) has its artwork: inside
 // the one-pixel frame, between the title area (rows 0-36, down to the rule
 // under the title panel) and the row of plates (from the rule above them at
 // row 421). The window shows 511 x 462 of the 512 x 463 picture.

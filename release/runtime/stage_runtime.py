@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Stages the portable runtime of the program: every shared library and Qt
-plugin it loads that is not on the base list (tools/runtime-base.txt), copied
+plugin it loads that is not on the base list (runtime-base.txt beside it), copied
 into <release>/runtime/, with the licence texts of the packages they come from.
 
 usage: stage_runtime.py <program> <qt plugin folder> <release folder>

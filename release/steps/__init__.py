@@ -1,2 +1,2 @@
-"""The steps of scripts/make-release, one job to a module; tools/make_release.py
+"""The steps of scripts/make-release, one job to a module; release/make_release.py
 puts them in order."""

@@ -177,7 +177,7 @@ def can_mount_media():
 
 class PacedMedium:
     """The source folder served read-only at the mount point at the given
-    MB/s (0: unpaced) by qvx_paced_medium (tools/PacedMedium.cpp), with
+    MB/s (0: unpaced) by qvx_paced_medium (instruments/PacedMedium.cpp), with
     nothing of it in the page cache: mounted on construction, until unmount()."""
 
     def __init__(self, source, mount, mb_per_s, log=subprocess.DEVNULL, program=PACED_MEDIUM):
@@ -273,7 +273,7 @@ class ReleaseCase(unittest.TestCase):
         raise AssertionError("main window did not appear")
 
     def probe(self, *args):
-        """Starts the repaint probe (see tools/RepaintProbe.cpp) and returns
+        """Starts the repaint probe (see instruments/RepaintProbe.cpp) and returns
         once it watches the screen."""
         probe = subprocess.Popen([PROBE, *args], env=self.screen.env(), stdout=subprocess.PIPE,
                                  text=True)

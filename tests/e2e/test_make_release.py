@@ -20,9 +20,9 @@ MAKE_RELEASE = os.path.abspath(os.path.join(ROOT, "scripts", "make-release"))
 VOLUME = 200_000  # bytes; "200k" as rar's -v takes it
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "tools"))
-from release import sfv  # noqa: E402  the release check's own verifier
-from release.report import Refused  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "release"))
+from steps import sfv  # noqa: E402  the release check's own verifier
+from steps.report import Refused  # noqa: E402
 
 
 def volume_order(name):

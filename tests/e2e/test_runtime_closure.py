@@ -10,7 +10,7 @@ from harness import BUILD, ReleaseCase
 
 DEMO = os.path.join(BUILD, "demo-release")
 RUNTIME = os.path.join(DEMO, "runtime")
-BASE_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "runtime-base.txt")
+BASE_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "release", "runtime", "runtime-base.txt")
 
 
 def base_patterns():
