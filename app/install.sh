@@ -148,12 +148,33 @@ read_manifest() {
         glibcxx) glibcxx=$value ;;
         systems) systems=$value ;;
         file)
+            # The name, without the length and checksum after it.
+            value=${value%% *}
             if [ ! -f "$runtime/$value" ]; then
                 gone_count=$((gone_count + 1))
                 gone=${gone:-$value}
             fi
             ;;
         esac
+    done <"$runtime/manifest.txt"
+}
+
+# The first file of runtime/ that is not as the manifest lists it (its length
+# and POSIX checksum, as cksum prints them), with how it differs: "NAME is
+# cut short" or "NAME is damaged". Nothing when every listed file is whole or
+# the manifest gives no lengths. Read only once the start has failed.
+altered_file() {
+    while read -r key name length sum; do
+        [ "$key" = file ] && [ -n "$sum" ] && [ -f "$runtime/$name" ] || continue
+        # shellcheck disable=SC2046 # cksum prints "SUM LENGTH"
+        set -- $(cksum <"$runtime/$name" 2>/dev/null)
+        [ "${1-}" = "$sum" ] && [ "${2-}" = "$length" ] && continue
+        if [ -n "${2-}" ] && [ "$2" -lt "$length" ]; then
+            echo "$name is cut short"
+        else
+            echo "$name is damaged"
+        fi
+        return
     done <"$runtime/manifest.txt"
 }
 
@@ -259,8 +280,10 @@ reason() {
         echo "the release's folder $runtime/ is incomplete: $damaged is damaged (the release folder must be copied whole)."
     elif [ -n "$mixed" ]; then
         echo "the release's folder $runtime/ is mixed up: $mixed lacks $mixed_symbol, which the rest needs (the release folder must be copied whole, from one release)."
-    elif [ "$traced" -eq 135 ]; then
+    elif [ "$traced" -eq 135 ] && [ -n "$altered" ]; then
         # SIGBUS: a mapped file ends before its own headers say it does.
+        echo "the release's folder $runtime/ is incomplete: $altered (the release folder must be copied whole)."
+    elif [ "$traced" -eq 135 ]; then
         echo "a file of the release is cut short or cannot be read (the dynamic loader stopped with a bus error): the release folder must be copied whole."
     elif [ -n "$missing" ] && [ ! -f "$runtime/manifest.txt" ]; then
         echo "the release's folder $runtime/ is incomplete: its manifest.txt is missing (the release folder must be copied whole)."
@@ -316,7 +339,11 @@ check_start() {
     esac
     sort_report
     gone='' gone_count=0 glibc='' glibcxx='' systems=''
-    [ -f "$runtime/manifest.txt" ] && read_manifest
+    altered=''
+    if [ -f "$runtime/manifest.txt" ]; then
+        read_manifest
+        [ "$traced" -eq 135 ] && altered=$(altered_file)
+    fi
     sentence=$(reason)
     if [ -z "$sentence" ]; then
         # Not run at all (the loader the program names is missing, say):

@@ -49,7 +49,8 @@ together, and keep the folder's name. The machine needs the GNU C library
 MANIFEST = """\
 # Read by install.sh before it starts the installer: the GNU C library and
 # C++ library (GLIBCXX_) versions the installer and this folder need, systems
-# that have them, and the files the installer loads from this folder.
+# that have them, and the files the installer loads from this folder (each
+# with its length and POSIX checksum, as cksum prints them).
 glibc {glibc}
 glibcxx {glibcxx}
 {systems}{files}"""
@@ -160,7 +161,7 @@ def first_systems(glibc, glibcxx):
 
 def write_manifest(folder, glibc, glibcxx):
     """manifest.txt: the versions and the loaded files (lib/, plugins/) that
-    install.sh checks."""
+    install.sh checks, each with its length and POSIX checksum."""
     files = sorted(os.path.relpath(os.path.join(parent, name), folder)
                    for sub in ("lib", "plugins")
                    for parent, _, names in os.walk(os.path.join(folder, sub)) for name in names)
@@ -168,7 +169,17 @@ def write_manifest(folder, glibc, glibcxx):
     with open(os.path.join(folder, "manifest.txt"), "w") as f:
         f.write(MANIFEST.format(glibc=glibc, glibcxx=glibcxx,
                                 systems=f"systems {', '.join(systems)}\n" if systems else "",
-                                files="".join(f"file {name}\n" for name in files)))
+                                files="".join(f"file {name} {checksum(os.path.join(folder, name))}\n"
+                                              for name in files)))
+
+
+def checksum(path):
+    """The file's length and POSIX checksum, as install.sh compares them
+    with cksum's output when the start fails."""
+    with open(path, "rb") as f:
+        crc, length = subprocess.run(["cksum"], stdin=f, capture_output=True, text=True,
+                                     check=True).stdout.split()[:2]
+    return f"{length} {crc}"
 
 
 def copy_file(source, target):

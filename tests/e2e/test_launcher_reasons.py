@@ -112,6 +112,24 @@ class LauncherReasons(unittest.TestCase):
                 # which once drew the noexec hint here too.
                 self.assertNotIn("noexec", "\n".join(outcome[2]))
 
+    def test_runtime_library_cut_in_half_is_named(self):
+        """A copy that broke off in the middle of a library: the loader stops
+        with a bus error, and the manifest's lengths name the file."""
+        folder = tempfile.mkdtemp(prefix="qvx-e2e-")
+        self.folders.append(folder)
+        release = os.path.join(folder, "release")
+        shutil.copytree(DEMO, release, symlinks=True)
+        library = os.path.join(release, "runtime", "lib", "libQt6Core.so.6")
+        os.truncate(library, os.path.getsize(library) // 2)
+        for executable in (True, False):
+            with self.subTest(executable=executable):
+                os.chmod(os.path.join(release, "qvx-installer"), 0o755 if executable else 0o644)
+                result = subprocess.run(["sh", os.path.join(release, "install.sh")], cwd="/", capture_output=True,
+                                        text=True, timeout=120, env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"})
+                self.assert_refused((result.returncode, result.stdout, result.stderr.splitlines()),
+                                    f"the release's folder {release}/runtime/ is incomplete: lib/libQt6Core.so.6 "
+                                    "is cut short (the release folder must be copied whole).")
+
 
 if __name__ == "__main__":
     unittest.main()

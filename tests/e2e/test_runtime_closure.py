@@ -97,7 +97,13 @@ class RuntimeClosure(ReleaseCase):
         with open(os.path.join(RUNTIME, "manifest.txt")) as f:
             entries = [line.rstrip("\n").split(" ", 1) for line in f if not line.startswith("#")]
         files = runtime_files("lib") + runtime_files("plugins")
-        self.assertEqual(sorted(os.path.join(RUNTIME, value) for key, value in entries if key == "file"), files)
+        listed = [value.split(" ") for key, value in entries if key == "file"]
+        self.assertEqual(sorted(os.path.join(RUNTIME, name) for name, _, _ in listed), files)
+        # Each with the length and checksum cksum gives, which install.sh compares.
+        for name, length, crc in listed:
+            with open(os.path.join(RUNTIME, name), "rb") as f:
+                said = subprocess.run(["cksum"], stdin=f, capture_output=True, text=True, check=True).stdout
+            self.assertEqual(said.split()[:2], [crc, length], name)
         values = {key: value for key, value in entries if key != "file"}
         symbols = "".join(subprocess.run(["objdump", "-T", path], capture_output=True, text=True, check=True).stdout
                           for path in [os.path.join(DEMO, "qvx-installer")] + files)

@@ -155,6 +155,15 @@ plugin_empty() { plugin "$1" "$work/plugin-empty"; }
 plugin_gone() { plugin "$1" "$zlib"; rm "$1/runtime/plugins/platforms/libqxcb.so"; }
 plugin_cut() { plugin "$1" "$work/plugin-cut"; }
 plugin_new_zlib() { plugin "$1" "$work/plugin-new-zlib"; }
+# The plugin whole as the manifest lists it (length and checksum), then cut
+# short: the loader stops with a bus error, and the manifest names the file.
+plugin_listed_cut() {
+  local file=$1/runtime/plugins/platforms/libqxcb.so sum length
+  plugin "$1" "$zlib"
+  read -r sum length < <(cksum <"$file")
+  sed -i "s|^file plugins/platforms/libqxcb.so\$|& $length $sum|" "$1/runtime/manifest.txt"
+  truncate -s 1000 "$file"
+}
 # The runtime's own zlib, older than the plugin needs: one from another build.
 plugin_new_zlib_mixed() {
   plugin_new_zlib "$1"
@@ -180,6 +189,8 @@ refused plugin-damaged "$pwd_program" plugin_empty "$incomplete plugins/platform
 refused plugin-cut-short "$pwd_program" plugin_cut \
   "a file of the release is cut short or cannot be read (the dynamic loader stopped with a bus error): the release folder must be copied whole." \
   ""
+refused plugin-listed-cut-short "$pwd_program" plugin_listed_cut \
+  "$incomplete plugins/platforms/libqxcb.so is cut short $copy_whole" ""
 refused desktop-library "$work/unlinked" whole_runtime "this system lacks libq.so.6 $desktop" "libq.so.6 => not found"
 refused plugin-desktop-library "$pwd_program" plugin_unlinked "this system lacks libq.so.6 $desktop" \
   "libq.so.6 => not found"
