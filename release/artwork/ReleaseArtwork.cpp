@@ -6,13 +6,14 @@
 // PICTURE is a PNG or JPEG (what Qt's image readers take), turned upright as
 // its orientation tag says. The output is a BMP of exactly the size of the
 // program's default main picture (see MainPicture.h). A picture that cannot
-// be read or is smaller than 16 x 16 ends the tool with exit 2 and one line
-// on stderr saying why, completing "PICTURE ..."; nothing is written then.
+// be read, is damaged or cut short, is too large to decode safely or is
+// smaller than 16 x 16 ends the tool with exit 2 and one line on stderr
+// saying why, completing "PICTURE ..."; nothing is written then.
 #include "MainPicture.h"
+#include "PictureReading.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QSaveFile>
 #include <cstdio>
 
@@ -33,11 +34,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s PICTURE OUTPUT.bmp\n", argv[0]);
         return 1;
     }
-    QImageReader reader(QString::fromLocal8Bit(argv[1]));
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    QString refusal;
+    const QImage picture = artwork::ReadWholePicture(QString::fromLocal8Bit(argv[1]), &refusal);
     if (picture.isNull())
-        return Refuse("cannot be read as a picture (" + reader.errorString() + ")");
+        return Refuse(refusal);
     if (picture.width() < SmallestSide || picture.height() < SmallestSide)
         return Refuse(QString("is %1 x %2 pixels; the smallest picture taken is %3 x %3")
                           .arg(picture.width())

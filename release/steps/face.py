@@ -11,6 +11,7 @@ import os
 import subprocess
 import tempfile
 
+from .failures import failing_as
 from .layout import ROOT
 from .report import Refused as Refusal
 
@@ -22,8 +23,9 @@ TOOLS = (ARTWORK_TOOL, PREVIEW_TOOL)
 
 def check_options(artwork, preview, output):
     """What can be told before the build: the picture is a file, and the
-    preview can be written where it is asked for (an existing folder, or the
-    output folder, made before the preview is written)."""
+    preview can be written where it is asked for (an existing folder it may
+    write in, or the output folder, made before the preview is written). An
+    existing file is not replaced."""
     if artwork is not None and not os.path.isfile(artwork):
         raise Refusal(f"--artwork picture {artwork} " +
                       ("not found" if not os.path.lexists(artwork) else "is not a file"))
@@ -35,6 +37,24 @@ def check_options(artwork, preview, output):
             raise Refusal(f"--preview {preview}: folder {folder} does not exist")
         if not preview.lower().endswith(".png"):
             raise Refusal(f"--preview {preview} is not a .png name; the preview is a PNG picture")
+        if os.path.lexists(preview):
+            raise Refusal(f"--preview {preview} exists; make-release does not replace it: "
+                          "remove it or name another file")
+        if os.path.isdir(folder):
+            check_writable(folder, f"--preview {preview}: cannot write into folder")
+
+
+def check_writable(folder, doing):
+    """A file can be made in folder, as the preview will be; said with the
+    cause (permission denied, read-only, full) when not."""
+    with failing_as(doing, folder):
+        try:
+            probe, name = tempfile.mkstemp(prefix=".make-release-probe-", dir=folder)
+        except OSError as error:
+            error.filename = folder  # the folder is what the reader must see to
+            raise
+        os.close(probe)
+        os.unlink(name)
 
 
 def run(command, what):

@@ -137,6 +137,27 @@ class MakeReleaseFailures(unittest.TestCase):
                 self.assert_one_line(result, cause, place)
                 self.assertEqual(listing(self.folder), before)
 
+    def test_a_preview_that_cannot_be_written_is_said_before_anything_is_packed(self):
+        read_only = self.mount("read-only", "size=1m", read_only=True)
+        locked = os.path.join(self.folder, "locked")
+        os.makedirs(locked, mode=0o555)
+        output = os.path.join(self.folder, "release")
+        # (case, preview, wrapper, the cause said)
+        cases = [
+            ("into a read-only mount", os.path.join(read_only, "p.png"), (), "the file system is read-only"),
+            ("into a folder without write permission", os.path.join(locked, "p.png"),
+             WITHOUT_PERMISSION_OVERRIDE, "permission denied"),
+        ]
+        before = listing(self.folder)
+        for name, preview, wrapper, cause in cases:
+            with self.subTest(case=name):
+                result = subprocess.run([*wrapper, MAKE_RELEASE, self.source, output, "--preview", preview],
+                                        env=self.env(), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                self.assert_one_line(result, f"--preview {preview}: cannot write into folder "
+                                             f"{os.path.dirname(preview)}: {cause}")
+                self.assertNotIn("[1/4]", result.stdout)  # neither built nor packed
+                self.assertEqual(listing(self.folder), before)
+
     def test_a_temporary_folder_short_of_room_is_said_before_anything_is_made(self):
         # 600 KB of bytes that do not compress, in one file and in many
         rnd = random.Random(3)

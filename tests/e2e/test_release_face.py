@@ -32,6 +32,19 @@ def png(width, height, colour_at, alpha=False):
             chunk(b"IEND", b""))
 
 
+def huge_png(width, height):
+    """A whole black PNG of one bit per pixel: a picture of width x height
+    pixels in a small file."""
+    row = b"\0" * (1 + (width + 7) // 8)
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+
+    def chunk(kind, content):
+        return struct.pack(">I", len(content)) + kind + content + struct.pack(">I", zlib.crc32(kind + content))
+    header = struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+
+
 def test_picture(x, y):
     """400 x 200: a yellow band along the top, red left and blue right half,
     a green square in the middle."""
@@ -204,6 +217,16 @@ class ReleaseFace(ReleaseCase):
         self.picture("narrow.png", png(15, 40, test_picture))
         self.picture("low.png", png(40, 15, test_picture))
         self.picture("good.png", valid)
+        damaged = bytearray(valid)
+        damaged[valid.index(b"IDAT") + 20] ^= 0x5A
+        self.picture("damaged.png", bytes(damaged))
+        self.picture("whole.png", png(400, 200, test_picture))
+        subprocess.run(["convert", "whole.png", "whole.jpg"], cwd=self.pictures, check=True)
+        with open(os.path.join(self.pictures, "whole.jpg"), "rb") as f:
+            jpeg = f.read()
+        self.picture("cut.jpg", jpeg[:len(jpeg) // 2])
+        self.picture("huge.png", huge_png(20000, 20000))
+        self.picture("existing.png", b"someone's picture")
         os.makedirs(os.path.join(self.pictures, "folder.png"))
         output = os.path.join(self.folder, "out")
         # (case, arguments, what the line must say)
@@ -211,7 +234,13 @@ class ReleaseFace(ReleaseCase):
             ("missing picture", ["--artwork", "absent.png"], "absent.png not found"),
             ("a folder", ["--artwork", "folder.png"], "folder.png is not a file"),
             ("text, not a picture", ["--artwork", "text.png"], "text.png cannot be read"),
-            ("picture cut short", ["--artwork", "cut.png"], "cut.png cannot be read"),
+            ("PNG cut short", ["--artwork", "cut.png"], "cut.png is damaged or cut short"),
+            ("JPEG cut short", ["--artwork", "cut.jpg"], "cut.jpg is damaged or cut short"),
+            ("PNG whose data is damaged", ["--artwork", "damaged.png"], "damaged.png is damaged or cut short"),
+            ("a picture too large to decode", ["--artwork", "huge.png"],
+             "huge.png is 20000 x 20000 pixels, too large to decode safely; the largest taken is 64 megapixels"),
+            ("preview onto an existing file", ["--preview", "existing.png"],
+             "--preview existing.png exists; make-release does not replace it"),
             ("narrower than 16", ["--artwork", "narrow.png"], "15 x 40 pixels"),
             ("lower than 16", ["--artwork", "low.png"], "40 x 15 pixels"),
             ("preview into a missing folder", ["--artwork", "good.png", "--preview", "absent/p.png"],
