@@ -5,6 +5,7 @@
 #include "extract/ArchiveEnd.h"
 #include "extract/ErrorMessages.h"
 #include "extract/MainHeader.h"
+#include "extract/MediumCheck.h"
 #include "extract/ProgressCallbacks.h"
 #include "extract/ReadAhead.h"
 #include "extract/RunState.h"
@@ -33,12 +34,13 @@ std::string EntryPathOf(const HeaderRecord &header) {
 // An entry has failed. One with data ends the loop (true) after its message;
 // one without (a folder, an empty file) is said once per run and passed over.
 // The user's own abort, which the data callback turns into a failure, is not
-// reported.
-bool EntryFailureEndsLoop(int result, bool &dataLessFailureSaid) {
+// reported. A failed check over bytes the medium failed to read is said as
+// the read failure it is.
+bool EntryFailureEndsLoop(int result, const MediumCheck &medium, bool &dataLessFailureSaid) {
     const bool silent = RunState.View->IsCancelRequested();
     if (RunState.EntrySize != 0) {
         if (!silent)
-            ReportExtractError(result);
+            ReportExtractError(medium.CodeToSay(result, RunState.VolumePath));
         return true;
     }
     if (!silent && !dataLessFailureSaid)
@@ -49,7 +51,8 @@ bool EntryFailureEndsLoop(int result, bool &dataLessFailureSaid) {
 
 // Extracts entry by entry until a header read fails or an entry with data
 // fails. Returns the last header-read result: 0 when an entry ended the loop.
-int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::string &destination) {
+int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::string &destination,
+                   const MediumCheck &medium) {
     ProgressView &view = *RunState.View;
     HeaderRecord header;
     bool dataLessFailureSaid = false;
@@ -59,7 +62,7 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
         view.SetEntryName(config::FileNamePart(EntryPathOf(header)));
         const int result =
             library.ProcessFile(handle, OperationExtract, destination.data(), nullptr);
-        if (result != 0 && EntryFailureEndsLoop(result, dataLessFailureSaid))
+        if (result != 0 && EntryFailureEndsLoop(result, medium, dataLessFailureSaid))
             break;
         headerResult = library.ReadHeader(handle, header);
         RunState.PercentDone = 0;
@@ -74,7 +77,7 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
 int ExtractReadingAhead(const ArchiveLibrary &library, ArchiveHandle handle,
                         std::string &destination, const ReadAheadOptions &readAhead) {
     const ReadAhead reader(config::InstallerState.ArchivePath, ReadsOfThisThread(), readAhead);
-    return ExtractEntries(library, handle, destination);
+    return ExtractEntries(library, handle, destination, MediumCheck(reader, readAhead.Read));
 }
 
 // How the entries ended: a failing header read is said; a normal end is

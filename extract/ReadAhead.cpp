@@ -53,6 +53,29 @@ std::optional<std::int64_t> ReadCountIn(int fd) {
 
 } // namespace
 
+bool IsMediumError(int error) {
+    switch (error) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case EREMOTEIO:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOLINK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ReadAheadOptions DefaultReadAheadOptions() {
     ReadAheadOptions options;
     const std::optional<std::int64_t> available = MemAvailableBytes();
@@ -119,11 +142,36 @@ void ReadAhead::Run(std::stop_token stop) {
     phase_ = Phase::Finished;
 }
 
+std::optional<FailedRead> ReadAhead::MediumFailure() const {
+    const std::lock_guard lock(recordMutex_);
+    return mediumFailure_;
+}
+
+std::optional<std::int64_t> ReadAhead::LibraryOffsetIn(const std::string &volumePath) const {
+    std::optional<std::int64_t> start;
+    {
+        const std::lock_guard lock(recordMutex_);
+        for (const auto &[volume, at] : volumeStarts_)
+            if (volume == volumePath)
+                start = at;
+    }
+    if (!start)
+        return std::nullopt;
+    const std::optional<std::int64_t> position = position_();
+    if (!position)
+        return std::nullopt;
+    return *position - *start;
+}
+
 bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_token stop) {
     // A regular file only: a named pipe or a device is never opened.
     const platform::ReadOnlyFile file(volume);
     if (!file.IsOpen())
         return false;
+    {
+        const std::lock_guard lock(recordMutex_);
+        volumeStarts_.emplace_back(volume, bytesCovered_.load());
+    }
     const int fd = file.Descriptor();
     const auto size = static_cast<off_t>(file.Size());
     // Tells the kernel's own read-ahead the file is read in order.
@@ -144,8 +192,13 @@ bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_to
             got = options_.Read(fd, buffer, count, offset);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            if (const int error = errno; IsMediumError(error)) {
+                const std::lock_guard lock(recordMutex_);
+                mediumFailure_ = FailedRead{volume, static_cast<std::int64_t>(offset), error};
+            }
             break;
+        }
         offset += got;
         bytesCovered_ += got;
         endReached = got == 0;
