@@ -3,8 +3,9 @@
 // that goes away in the middle of a read. The end-to-end tests install from
 // it to see what the run says.
 //
-//   qvx_faulty_medium <source folder> <mount point> [RULE...] [-- FUSE options...]
+//   qvx_faulty_medium <source folder> <mount point> <MB/s> [RULE...] [-- FUSE options...]
 //
+// Reads go at the given speed (0: the source's), as with qvx_paced_medium.
 // RULE is one of
 //   eio:FILE:OFFSET   every read that covers byte OFFSET of FILE fails with EIO
 //   gone:FILE:OFFSET  the first read that covers byte OFFSET of FILE ends this
@@ -79,20 +80,24 @@ int Read(const char *path, char *buffer, std::size_t size, off_t offset, fuse_fi
         return -EIO;
     }
     const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
-    return got < 0 ? -errno : static_cast<int>(got);
+    if (got < 0)
+        return -errno;
+    instruments::WaitForTheChannel(static_cast<std::size_t>(got));
+    return static_cast<int>(got);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) {
+    if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: %s <source folder> <mount point> [eio|gone:FILE:OFFSET...] "
+                     "usage: %s <source folder> <mount point> <MB/s> [eio|gone:FILE:OFFSET...] "
                      "[-- FUSE options...]\n",
                      argv[0]);
         return 2;
     }
-    int next = 3;
+    instruments::PaceReads(std::atof(argv[3]) * 1e6);
+    int next = 4;
     for (; next < argc && std::string(argv[next]) != "--"; ++next) {
         Rule rule;
         if (!ParseRule(argv[next], rule)) {

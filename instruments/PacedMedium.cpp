@@ -14,48 +14,18 @@
 // opened again, and what a reader had read ahead would be read a second time.
 #include "ReadOnlyPassThrough.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Channel {
-    double bytesPerSecond = 0; // 0: unpaced
-    std::mutex mutex;
-    Clock::time_point busyUntil{};
-};
-Channel channel;
-
-// The channel carries one read at a time at the medium's speed: a read waits
-// for those before it, then for its own bytes. An idle channel saves up no
-// time, so reads never come faster than the speed.
-void WaitForTheChannel(std::size_t bytes) {
-    if (channel.bytesPerSecond <= 0)
-        return;
-    const auto transfer = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(bytes) / channel.bytesPerSecond));
-    Clock::time_point done;
-    {
-        const std::lock_guard lock(channel.mutex);
-        channel.busyUntil = std::max(Clock::now(), channel.busyUntil) + transfer;
-        done = channel.busyUntil;
-    }
-    std::this_thread::sleep_until(done);
-}
 
 int Read(const char *, char *buffer, std::size_t size, off_t offset, fuse_file_info *file) {
     const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
     if (got < 0)
         return -errno;
-    WaitForTheChannel(static_cast<std::size_t>(got));
+    instruments::WaitForTheChannel(static_cast<std::size_t>(got));
     return static_cast<int>(got);
 }
 
@@ -67,7 +37,7 @@ int main(int argc, char **argv) {
                      argv[0]);
         return 2;
     }
-    channel.bytesPerSecond = std::atof(argv[3]) * 1e6;
+    instruments::PaceReads(std::atof(argv[3]) * 1e6);
     fuse_operations operations = instruments::ReadOnlyPassThrough();
     operations.read = Read;
     return instruments::RunMedium(argv[0], argv[1], argv[2], "qvx-paced-medium", operations,

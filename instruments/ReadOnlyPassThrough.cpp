@@ -1,12 +1,16 @@
 #include "ReadOnlyPassThrough.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <mutex>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,7 +18,16 @@ namespace instruments {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::string source;
+
+struct Channel {
+    double bytesPerSecond = 0; // 0: unpaced
+    std::mutex mutex;
+    Clock::time_point busyUntil{};
+};
+Channel channel;
 
 void *Init(fuse_conn_info *, fuse_config *config) {
     // Nothing on the medium changes while it is mounted.
@@ -74,6 +87,24 @@ int StatFs(const char *path, struct statvfs *st) {
 
 std::string SourcePath(const char *path) {
     return source + path;
+}
+
+void PaceReads(double bytesPerSecond) {
+    channel.bytesPerSecond = bytesPerSecond;
+}
+
+void WaitForTheChannel(std::size_t bytes) {
+    if (channel.bytesPerSecond <= 0)
+        return;
+    const auto transfer = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / channel.bytesPerSecond));
+    Clock::time_point done;
+    {
+        const std::lock_guard lock(channel.mutex);
+        channel.busyUntil = std::max(Clock::now(), channel.busyUntil) + transfer;
+        done = channel.busyUntil;
+    }
+    std::this_thread::sleep_until(done);
 }
 
 fuse_operations ReadOnlyPassThrough() {
