@@ -148,19 +148,21 @@ std::optional<FailedRead> ReadAhead::MediumFailure() const {
 }
 
 std::optional<std::int64_t> ReadAhead::LibraryOffsetIn(const std::string &volumePath) const {
-    std::optional<std::int64_t> start;
-    {
-        const std::lock_guard lock(recordMutex_);
-        for (const auto &[volume, at] : volumeStarts_)
-            if (volume == volumePath)
-                start = at;
+    // The sizes of the volumes before it, followed as the library follows
+    // them; the reader may not have got that far.
+    std::int64_t start = 0;
+    std::set<std::string> seen;
+    std::optional<std::string> volume = firstVolume_;
+    for (; volume && *volume != volumePath; volume = VolumeAfter(*volume)) {
+        const platform::ReadOnlyFile file(*volume);
+        if (!seen.insert(*volume).second || !file.IsOpen())
+            return std::nullopt;
+        start += static_cast<std::int64_t>(file.Size());
     }
-    if (!start)
-        return std::nullopt;
     const std::optional<std::int64_t> position = position_();
-    if (!position)
+    if (!volume || !position)
         return std::nullopt;
-    return *position - *start;
+    return *position - start;
 }
 
 bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_token stop) {
@@ -168,10 +170,6 @@ bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_to
     const platform::ReadOnlyFile file(volume);
     if (!file.IsOpen())
         return false;
-    {
-        const std::lock_guard lock(recordMutex_);
-        volumeStarts_.emplace_back(volume, bytesCovered_.load());
-    }
     const int fd = file.Descriptor();
     const auto size = static_cast<off_t>(file.Size());
     // Tells the kernel's own read-ahead the file is read in order.

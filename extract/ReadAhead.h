@@ -31,7 +31,6 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
-#include <vector>
 
 namespace extract {
 
@@ -106,10 +105,11 @@ class ReadAhead {
     // read has failed so, and after failures of other kinds.
     std::optional<FailedRead> MediumFailure() const;
     // How many bytes of the volume at volumePath the library has read: its
-    // position less the sizes of the volumes before it. Nothing for a volume
-    // the reader never opened, or when the position cannot be told. It may
-    // fall behind the truth as the position does, by what the library read
-    // of the first volume before the reader started.
+    // position less the sizes of the volumes before it (found from the first
+    // volume on by the names the library follows). Nothing when the volume is
+    // not among them, one before it cannot be opened, or the position cannot
+    // be told. It may fall behind the truth as the position does, by what the
+    // library read of the first volume before the reader started.
     std::optional<std::int64_t> LibraryOffsetIn(const std::string &volumePath) const;
 
   private:
@@ -125,7 +125,6 @@ class ReadAhead {
     const ReadAheadOptions options_;
     // What the run may ask from its own thread while the reader goes on.
     mutable std::mutex recordMutex_;
-    std::vector<std::pair<std::string, std::int64_t>> volumeStarts_; // each opened volume's start
     std::optional<FailedRead> mediumFailure_;
     std::atomic<Phase> phase_{Phase::Reading};
     std::atomic<std::int64_t> bytesCovered_{0};
