@@ -131,9 +131,12 @@ class FailingMedium(ReleaseCase):
         self.check_read_error(["eio:data.rar:26000000"], "three.bin", volumes=False)
 
     def test_medium_gone_mid_volume(self):
-        # Paced, so that the reader ahead of the library is still in the
-        # volume the library reads when its read ends the medium.
-        medium = self.check_read_error(["gone:data.part2.rar:4000000"], "two.bin", mb_per_s=20)
+        # Paced: the reader and the library then share the medium's one
+        # channel and the reader stays about a chunk ahead, so the library
+        # reads the second volume when the reader's read there ends the
+        # medium (unpaced, the reader would end it while the library is in
+        # the first volume, which then says the second one cannot be found).
+        medium = self.check_read_error(["gone:data.part2.rar:6000000"], "two.bin", mb_per_s=8)
         self.assertTrue(medium.gone())
 
     def test_damaged_archive_on_a_sound_medium_is_a_crc_error(self):
