@@ -37,16 +37,11 @@ std::string EntryPathOf(const HeaderRecord &header) {
 // reported. A failed check over bytes the medium failed to read is said as
 // the read failure it is.
 bool EntryFailureEndsLoop(int result, const MediumCheck &medium, bool &dataLessFailureSaid) {
-    const bool silent = RunState.View->IsCancelRequested();
-    if (RunState.EntrySize != 0) {
-        if (!silent)
-            ReportExtractError(medium.CodeToSay(result, RunState.VolumePath));
-        return true;
-    }
-    if (!silent && !dataLessFailureSaid)
-        ReportExtractError(result);
-    dataLessFailureSaid = true;
-    return false;
+    const bool endsLoop = RunState.EntrySize != 0;
+    if (!RunState.View->IsCancelRequested() && (endsLoop || !dataLessFailureSaid))
+        ReportExtractError(medium.CodeToSay(result, RunState.VolumePath));
+    dataLessFailureSaid = dataLessFailureSaid || !endsLoop;
+    return endsLoop;
 }
 
 // Extracts entry by entry until a header read fails or an entry with data
@@ -72,22 +67,29 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
     return headerResult;
 }
 
-// The entries extracted while a reader keeps the archive ahead of the
-// library in the page cache; the reader has ended when this returns.
-int ExtractReadingAhead(const ArchiveLibrary &library, ArchiveHandle handle,
-                        std::string &destination, const ReadAheadOptions &readAhead) {
-    const ReadAhead reader(config::InstallerState.ArchivePath, ReadsOfThisThread(), readAhead);
-    return ExtractEntries(library, handle, destination, MediumCheck(reader, readAhead.Read));
-}
-
 // How the entries ended: a failing header read is said; a normal end is
 // checked against the last volume, which the library cannot tell from one cut
-// short at an entry's header.
-void ReportEndOfEntries(int headerResult) {
-    if (headerResult == EndArchive && IsCutShort(RunState.VolumePath))
+// short at an entry's header. The library also takes a read the medium failed
+// for the end of the archive (or for a broken header): an end where the
+// medium failed to read is said as the read failure it is.
+void ReportEndOfEntries(int headerResult, const MediumCheck &medium) {
+    if ((headerResult == EndArchive || headerResult == BadData) &&
+        medium.FailedWhereLibraryStopped(RunState.VolumePath))
+        ReportExtractError(ReadFailed);
+    else if (headerResult == EndArchive && IsCutShort(RunState.VolumePath))
         ReportIncompleteArchive();
     else if (headerResult != 0)
         ReportHeaderError(headerResult);
+}
+
+// The entries extracted while a reader keeps the archive ahead of the
+// library in the page cache, then how they ended said; the reader has ended
+// when this returns.
+void ExtractReadingAhead(const ArchiveLibrary &library, ArchiveHandle handle,
+                         std::string &destination, const ReadAheadOptions &readAhead) {
+    const ReadAhead reader(config::InstallerState.ArchivePath, ReadsOfThisThread(), readAhead);
+    const MediumCheck medium(reader, readAhead.Read);
+    ReportEndOfEntries(ExtractEntries(library, handle, destination, medium), medium);
 }
 
 } // namespace
@@ -143,7 +145,7 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library,
 
     // 5. Extract the entries, the archive read ahead meanwhile, then say how
     // they ended if not as they should.
-    ReportEndOfEntries(ExtractReadingAhead(library, handle, destination, readAhead));
+    ExtractReadingAhead(library, handle, destination, readAhead);
 
     // 6. Close, and tell the window the run is over.
     library.Close(handle);

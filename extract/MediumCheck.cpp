@@ -17,13 +17,14 @@ constexpr std::size_t ProbeChunk = 256 * 1024;
 
 } // namespace
 
-int MediumCheck::CodeToSay(int result, const std::string &volumePath) const {
-    if (result != BadData)
-        return result;
+bool MediumCheck::FailedWhereLibraryStopped(const std::string &volumePath) const {
     const std::optional<std::int64_t> libraryOffset = reader_.LibraryOffsetIn(volumePath);
-    if (ReaderSawFailure(volumePath, libraryOffset) || MediumFailsRange(volumePath, libraryOffset))
-        return ReadFailed;
-    return result;
+    return ReaderSawFailure(volumePath, libraryOffset) ||
+           MediumFailsRange(volumePath, libraryOffset);
+}
+
+int MediumCheck::CodeToSay(int result, const std::string &volumePath) const {
+    return result == BadData && FailedWhereLibraryStopped(volumePath) ? ReadFailed : result;
 }
 
 bool MediumCheck::ReaderSawFailure(const std::string &volumePath,

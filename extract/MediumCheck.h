@@ -32,11 +32,15 @@ class MediumCheck {
     // Asks the reader for what it saw; reads a range again with read.
     MediumCheck(const ReadAhead &reader, ReadCall read) : reader_(reader), read_(read) {}
 
+    // True when the medium failed to read the volume at volumePath where the
+    // library had got to in it (MediumCheckReach either way), or the volume
+    // cannot be opened again for a medium error.
+    bool FailedWhereLibraryStopped(const std::string &volumePath) const;
+
     // The code to say for an entry's failing result, the library having
     // failed in the volume at volumePath: ReadFailed in place of BadData when
-    // the medium failed to read that volume where the library had got to
-    // (MediumCheckReach either way), or the volume cannot be opened again
-    // for a medium error; the result itself otherwise.
+    // the medium failed where the library stopped; the result itself
+    // otherwise.
     int CodeToSay(int result, const std::string &volumePath) const;
 
   private:
