@@ -173,17 +173,35 @@ class FailingMediumHeadless(unittest.TestCase):
                         os.path.join(self.source, "data.rar"), "one.bin", "two.bin"],
                        cwd=content, check=True, stdout=subprocess.DEVNULL)
 
-    def extract(self, rules):
+    def extract(self, rules, archive="data.part1.rar"):
         mount, destination = (os.path.join(self.folder, n) for n in ("mount", "destination"))
         os.makedirs(mount, exist_ok=True)
         shutil.rmtree(destination, ignore_errors=True)
         os.makedirs(destination)
         medium = FaultyMedium(self.source, mount, 0, rules)
         try:
-            return subprocess.run([EXTRACT_ARCHIVE, os.path.join(mount, "data.part1.rar"), destination],
+            return subprocess.run([EXTRACT_ARCHIVE, os.path.join(mount, archive), destination],
                                   capture_output=True, text=True, timeout=120)
         finally:
             medium.unmount()
+
+    def test_says_read_error_where_a_header_read_fails(self):
+        # Entries without data: the medium fails while the library reads
+        # their headers, which it takes for the end of the archive.
+        empty = os.path.join(self.folder, "empty")
+        os.makedirs(empty)
+        for number in range(3000):
+            open(os.path.join(empty, f"e{number:04d}.txt"), "wb").close()
+        subprocess.run(["rar", "a", "-ma5", "-idq", "-y", os.path.join(self.source, "headers.rar"), "."],
+                       cwd=empty, check=True, stdout=subprocess.DEVNULL)
+        for rules, message in ((["eio:headers.rar:80000"], "Read error"), ([], None)):
+            with self.subTest(rules=rules):
+                result = self.extract(rules, "headers.rar")
+                if message is None:
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.splitlines(), [message])
 
     def test_says_read_error_where_the_medium_fails(self):
         for rules, message in ((["eio:data.part1.rar:6000000"], "Read error"),
