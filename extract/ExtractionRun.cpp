@@ -70,13 +70,15 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
 // How the entries ended: a failing header read is said; a normal end is
 // checked against the last volume, which the library cannot tell from one cut
 // short at an entry's header. The library also takes a read the medium failed
-// for the end of the archive (or for a broken header): an end where the
-// medium failed to read is said as the read failure it is.
+// for the end of the archive or a broken header: such an end where the medium
+// failed to read is said as the read failure it is. An end that looks normal
+// is not weighed: the entries may well be whole.
 void ReportEndOfEntries(int headerResult, const MediumCheck &medium) {
-    if ((headerResult == EndArchive || headerResult == BadData) &&
+    const bool cutShort = headerResult == EndArchive && IsCutShort(RunState.VolumePath);
+    if ((cutShort || headerResult == BadData) &&
         medium.FailedWhereLibraryStopped(RunState.VolumePath))
         ReportExtractError(ReadFailed);
-    else if (headerResult == EndArchive && IsCutShort(RunState.VolumePath))
+    else if (cutShort)
         ReportIncompleteArchive();
     else if (headerResult != 0)
         ReportHeaderError(headerResult);
