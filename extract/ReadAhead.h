@@ -22,11 +22,11 @@
 // is kept as the reader's failed read, for the run to tell a failing medium
 // from a damaged archive when the library's check of an entry fails.
 #include <atomic>
-#include <mutex>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>

@@ -121,8 +121,8 @@ TEST_F(MediumCheckOnVolumes, WeighsTheReadersFailedReadAgainstTheLibrarysPlace) 
         SCOPED_TRACE(row.what);
         fault = {Volume(row.failingPart), row.failFrom, EIO};
         std::atomic<std::int64_t> position{1 << 30};
-        const ReadAhead reader(Volume(1), [&] { return std::optional<std::int64_t>(position); },
-                               Options(false));
+        const ReadAhead reader(
+            Volume(1), [&] { return std::optional<std::int64_t>(position); }, Options(false));
         WaitForEnd(reader);
         ASSERT_TRUE(reader.MediumFailure());
         position = row.libraryPosition;
@@ -160,8 +160,8 @@ TEST_F(MediumCheckOnVolumes, ReadsTheRangeAgainWhereTheReaderSawNothing) {
         SCOPED_TRACE(row.what);
         fault = {};
         std::atomic<std::int64_t> position{1 << 30};
-        const ReadAhead reader(Volume(1), [&] { return std::optional<std::int64_t>(position); },
-                               Options(true));
+        const ReadAhead reader(
+            Volume(1), [&] { return std::optional<std::int64_t>(position); }, Options(true));
         WaitForEnd(reader);
         ASSERT_FALSE(reader.MediumFailure());
         position = stopped;
