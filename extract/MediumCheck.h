@@ -1,12 +1,13 @@
 #pragma once
 // Tells a failing medium from a damaged archive when the library's check of
-// an entry fails. The library takes a read the medium failed (a scratched
-// disc, a dying stick, a medium gone) for the end of the data, and its
-// checksum then fails: the entry comes back as BadData, which says the
-// archive is damaged. The reader ahead of the library reads the same bytes
-// first and keeps the read the medium failed; where it did not (the range
-// was cached when it passed, or it had ended), the range is read again to
-// see whether the medium fails it.
+// an entry fails, or the entries end as a broken header or a cut-short
+// archive. The library takes a read the medium failed (a scratched disc, a
+// dying stick, a medium gone) for the end of the data, and its checksum then
+// fails: the entry comes back as BadData, which says the archive is damaged
+// (or the header read ends the archive). The reader ahead of the library
+// reads the same bytes first and keeps the read the medium failed; where it
+// did not (the range was cached when it passed, or it had ended), the range
+// is read again to see whether the medium fails it.
 //
 // Conservative: only a medium failure at the place where the library
 // stopped, in the volume it was reading, counts. A real checksum mismatch on
