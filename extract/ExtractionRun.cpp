@@ -5,6 +5,7 @@
 #include "extract/ArchiveEnd.h"
 #include "extract/ErrorMessages.h"
 #include "extract/MainHeader.h"
+#include "extract/MediumCheck.h"
 #include "extract/ProgressCallbacks.h"
 #include "extract/ReadAhead.h"
 #include "extract/RunState.h"
@@ -33,23 +34,20 @@ std::string EntryPathOf(const HeaderRecord &header) {
 // An entry has failed. One with data ends the loop (true) after its message;
 // one without (a folder, an empty file) is said once per run and passed over.
 // The user's own abort, which the data callback turns into a failure, is not
-// reported.
-bool EntryFailureEndsLoop(int result, bool &dataLessFailureSaid) {
-    const bool silent = RunState.View->IsCancelRequested();
-    if (RunState.EntrySize != 0) {
-        if (!silent)
-            ReportExtractError(result);
-        return true;
-    }
-    if (!silent && !dataLessFailureSaid)
-        ReportExtractError(result);
-    dataLessFailureSaid = true;
-    return false;
+// reported. A failed check over bytes the medium failed to read is said as
+// the read failure it is.
+bool EntryFailureEndsLoop(int result, const MediumCheck &medium, bool &dataLessFailureSaid) {
+    const bool endsLoop = RunState.EntrySize != 0;
+    if (!RunState.View->IsCancelRequested() && (endsLoop || !dataLessFailureSaid))
+        ReportExtractError(medium.CodeToSay(result, RunState.VolumePath));
+    dataLessFailureSaid = dataLessFailureSaid || !endsLoop;
+    return endsLoop;
 }
 
 // Extracts entry by entry until a header read fails or an entry with data
 // fails. Returns the last header-read result: 0 when an entry ended the loop.
-int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::string &destination) {
+int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::string &destination,
+                   const MediumCheck &medium) {
     ProgressView &view = *RunState.View;
     HeaderRecord header;
     bool dataLessFailureSaid = false;
@@ -59,7 +57,7 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
         view.SetEntryName(config::FileNamePart(EntryPathOf(header)));
         const int result =
             library.ProcessFile(handle, OperationExtract, destination.data(), nullptr);
-        if (result != 0 && EntryFailureEndsLoop(result, dataLessFailureSaid))
+        if (result != 0 && EntryFailureEndsLoop(result, medium, dataLessFailureSaid))
             break;
         headerResult = library.ReadHeader(handle, header);
         RunState.PercentDone = 0;
@@ -69,22 +67,31 @@ int ExtractEntries(const ArchiveLibrary &library, ArchiveHandle handle, std::str
     return headerResult;
 }
 
-// The entries extracted while a reader keeps the archive ahead of the
-// library in the page cache; the reader has ended when this returns.
-int ExtractReadingAhead(const ArchiveLibrary &library, ArchiveHandle handle,
-                        std::string &destination, const ReadAheadOptions &readAhead) {
-    const ReadAhead reader(config::InstallerState.ArchivePath, ReadsOfThisThread(), readAhead);
-    return ExtractEntries(library, handle, destination);
-}
-
 // How the entries ended: a failing header read is said; a normal end is
 // checked against the last volume, which the library cannot tell from one cut
-// short at an entry's header.
-void ReportEndOfEntries(int headerResult) {
-    if (headerResult == EndArchive && IsCutShort(RunState.VolumePath))
+// short at an entry's header. The library also takes a read the medium failed
+// for the end of the archive or a broken header: such an end where the medium
+// failed to read is said as the read failure it is. An end that looks normal
+// is not weighed: the entries may well be whole.
+void ReportEndOfEntries(int headerResult, const MediumCheck &medium) {
+    const bool cutShort = headerResult == EndArchive && IsCutShort(RunState.VolumePath);
+    if ((cutShort || headerResult == BadData) &&
+        medium.FailedWhereLibraryStopped(RunState.VolumePath))
+        ReportExtractError(ReadFailed);
+    else if (cutShort)
         ReportIncompleteArchive();
     else if (headerResult != 0)
         ReportHeaderError(headerResult);
+}
+
+// The entries extracted while a reader keeps the archive ahead of the
+// library in the page cache, then how they ended said; the reader has ended
+// when this returns.
+void ExtractReadingAhead(const ArchiveLibrary &library, ArchiveHandle handle,
+                         std::string &destination, const ReadAheadOptions &readAhead) {
+    const ReadAhead reader(config::InstallerState.ArchivePath, ReadsOfThisThread(), readAhead);
+    const MediumCheck medium(reader, readAhead.Read);
+    ReportEndOfEntries(ExtractEntries(library, handle, destination, medium), medium);
 }
 
 } // namespace
@@ -140,7 +147,7 @@ void RunExtraction(ProgressView &view, const ArchiveLibrary &library,
 
     // 5. Extract the entries, the archive read ahead meanwhile, then say how
     // they ended if not as they should.
-    ReportEndOfEntries(ExtractReadingAhead(library, handle, destination, readAhead));
+    ExtractReadingAhead(library, handle, destination, readAhead);
 
     // 6. Close, and tell the window the run is over.
     library.Close(handle);

@@ -53,6 +53,29 @@ std::optional<std::int64_t> ReadCountIn(int fd) {
 
 } // namespace
 
+bool IsMediumError(int error) {
+    switch (error) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case EREMOTEIO:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOLINK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ReadAheadOptions DefaultReadAheadOptions() {
     ReadAheadOptions options;
     const std::optional<std::int64_t> available = MemAvailableBytes();
@@ -119,6 +142,29 @@ void ReadAhead::Run(std::stop_token stop) {
     phase_ = Phase::Finished;
 }
 
+std::optional<FailedRead> ReadAhead::MediumFailure() const {
+    const std::lock_guard lock(recordMutex_);
+    return mediumFailure_;
+}
+
+std::optional<std::int64_t> ReadAhead::LibraryOffsetIn(const std::string &volumePath) const {
+    // The sizes of the volumes before it, followed as the library follows
+    // them; the reader may not have got that far.
+    std::int64_t start = 0;
+    std::set<std::string> seen;
+    std::optional<std::string> volume = firstVolume_;
+    for (; volume && *volume != volumePath; volume = VolumeAfter(*volume)) {
+        const platform::ReadOnlyFile file(*volume);
+        if (!seen.insert(*volume).second || !file.IsOpen())
+            return std::nullopt;
+        start += static_cast<std::int64_t>(file.Size());
+    }
+    const std::optional<std::int64_t> position = position_();
+    if (!volume || !position)
+        return std::nullopt;
+    return *position - start;
+}
+
 bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_token stop) {
     // A regular file only: a named pipe or a device is never opened.
     const platform::ReadOnlyFile file(volume);
@@ -144,8 +190,13 @@ bool ReadAhead::ReadVolume(const std::string &volume, char *buffer, std::stop_to
             got = options_.Read(fd, buffer, count, offset);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            if (const int error = errno; IsMediumError(error)) {
+                const std::lock_guard lock(recordMutex_);
+                mediumFailure_ = FailedRead{volume, static_cast<std::int64_t>(offset), error};
+            }
             break;
+        }
         offset += got;
         bytesCovered_ += got;
         endReached = got == 0;

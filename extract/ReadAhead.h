@@ -18,12 +18,15 @@
 // a device is checked for before the open, and again on the open file); any
 // failure of its own (a missing, vanished or unreadable volume) ends it
 // quietly: the library meets and reports the same thing itself. The
-// library's calls are not touched.
+// library's calls are not touched. A read the medium failed (IsMediumError)
+// is kept as the reader's failed read, for the run to tell a failing medium
+// from a damaged archive when the library's check of an entry fails.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -36,6 +39,20 @@ namespace extract {
 // may fall behind the truth (the reader then stays a little less far ahead),
 // never run ahead of it. Nothing when it cannot tell: the reader ends.
 using LibraryPosition = std::function<std::optional<std::int64_t>()>;
+
+// True for the errors of a read that the medium failed, not the file: an
+// input/output error (a scratched disc, a dying stick), a device or medium
+// that is gone (ENXIO, ENODEV, ENOMEDIUM), a file system whose server or
+// process is gone (ENOTCONN, ECONNABORTED, ESTALE, a network that went away).
+// A file cut short fails no read: its reads just end.
+bool IsMediumError(int error);
+
+// A read of a volume that the medium failed.
+struct FailedRead {
+    std::string Volume;      // the volume's path, as the reader follows the volumes
+    std::int64_t Offset = 0; // where in the volume the failing read began
+    int Error = 0;           // the errno value, one IsMediumError takes
+};
 
 struct ReadAheadOptions {
     std::int64_t Window = 0; // bytes the reader may be ahead of the position
@@ -84,6 +101,17 @@ class ReadAhead {
     // Bytes passed so far, read or found cached, every volume counted.
     std::int64_t BytesCovered() const { return bytesCovered_.load(); }
 
+    // The read the medium failed, which ended the reader; nothing while no
+    // read has failed so, and after failures of other kinds.
+    std::optional<FailedRead> MediumFailure() const;
+    // How many bytes of the volume at volumePath the library has read: its
+    // position less the sizes of the volumes before it (found from the first
+    // volume on by the names the library follows). Nothing when the volume is
+    // not among them, one before it cannot be opened, or the position cannot
+    // be told. It may fall behind the truth as the position does, by what the
+    // library read of the first volume before the reader started.
+    std::optional<std::int64_t> LibraryOffsetIn(const std::string &volumePath) const;
+
   private:
     void Run(std::stop_token stop);
     // Reads one volume to its end; false when the reader should end.
@@ -95,6 +123,9 @@ class ReadAhead {
     const std::string firstVolume_;
     const LibraryPosition position_;
     const ReadAheadOptions options_;
+    // What the run may ask from its own thread while the reader goes on.
+    mutable std::mutex recordMutex_;
+    std::optional<FailedRead> mediumFailure_;
     std::atomic<Phase> phase_{Phase::Reading};
     std::atomic<std::int64_t> bytesCovered_{0};
     std::jthread thread_; // last: starts once everything above is set

@@ -92,11 +92,18 @@ ReadOnlyFile::ReadOnlyFile(const std::string &path) {
     // Anything else is not even opened. Should the path change in between,
     // O_NONBLOCK keeps the open of a named pipe from waiting for a writer
     // (regular files ignore the flag), and fstat drops it.
-    if (!FileExists(path))
+    struct stat named {};
+    if (path.empty() || stat(path.c_str(), &named) != 0) {
+        openError_ = path.empty() ? ENOENT : errno;
+        return;
+    }
+    if (!S_ISREG(named.st_mode))
         return;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        openError_ = errno;
         return;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

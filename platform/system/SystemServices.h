@@ -37,6 +37,9 @@ class ReadOnlyFile {
 
     // True when the path named a regular file and it is open.
     bool IsOpen() const { return fd_ >= 0; }
+    // Why the path could not be looked up or opened (an errno value: ENOENT,
+    // EACCES, EIO ...); 0 when it is open or names no regular file.
+    int OpenError() const { return openError_; }
     // Size in bytes when opened; 0 when not open.
     std::uint64_t Size() const { return size_; }
     // The open descriptor (-1 when not open), for reads this class does not
@@ -48,6 +51,7 @@ class ReadOnlyFile {
 
   private:
     int fd_ = -1;
+    int openError_ = 0;
     std::uint64_t size_ = 0;
 };
 

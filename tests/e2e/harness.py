@@ -13,6 +13,8 @@ BUILD = os.environ.get("QVX_BUILD_DIR", os.path.join(os.path.dirname(__file__), 
 PROGRAM = os.path.join(BUILD, "qvx-installer")
 PROBE = os.path.join(BUILD, "qvx_repaint_probe")  # reads the progress window off the X server
 PACED_MEDIUM = os.path.join(BUILD, "qvx_paced_medium")  # a folder served as a slow medium
+FAULTY_MEDIUM = os.path.join(BUILD, "qvx_faulty_medium")  # a folder served as a failing medium
+ERROR_BOX = os.path.join(BUILD, "qvx_e2e_error_box")  # an error box with a given text
 SCREEN_W, SCREEN_H = 1024, 768
 ROW = 16  # item height of the folder list
 
@@ -145,6 +147,12 @@ class Image:
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
 
+    def region(self, rect):
+        """The pixels of a rectangle, row by row."""
+        x, y, w, h = rect
+        starts = (((y + row) * self.width + x) * 3 for row in range(h))
+        return b"".join(self.data[start:start + w * 3] for start in starts)
+
     def count(self, rect, predicate):
         x0, y0, w, h = rect
         return sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if predicate(self.pixel(x, y)))
@@ -198,6 +206,35 @@ class PacedMedium:
             if subprocess.run(["fusermount3", "-u", self.mount], stderr=subprocess.DEVNULL).returncode:
                 subprocess.run(["fusermount3", "-u", "-z", self.mount], stderr=subprocess.DEVNULL)
             self.proc.wait(30)
+
+
+class FaultyMedium:
+    """The source folder served read-only at the mount point at the given
+    MB/s (0: unpaced) by qvx_faulty_medium (instruments/FaultyMedium.cpp),
+    failing as its rules say ("eio:FILE:OFFSET", "gone:FILE:OFFSET"): mounted
+    on construction, until unmount()."""
+
+    def __init__(self, source, mount, mb_per_s, rules, log=subprocess.DEVNULL):
+        self.mount = mount
+        self.proc = subprocess.Popen([FAULTY_MEDIUM, source, mount, str(mb_per_s), *rules],
+                                     stdout=log, stderr=log)
+        deadline = time.time() + 10
+        while not os.path.ismount(mount):
+            if self.proc.poll() is not None or time.time() > deadline:
+                self.unmount()
+                raise AssertionError(f"{mount} was not mounted: exit {self.proc.poll()}")
+            time.sleep(0.01)
+
+    def gone(self):
+        """Whether the file system's process has ended (a gone rule met)."""
+        return self.proc.poll() is not None
+
+    def unmount(self):
+        """Unmounts, also a medium whose process is gone (lazily when
+        something still holds a file open there), and waits for the process."""
+        if subprocess.run(["fusermount3", "-u", self.mount], stderr=subprocess.DEVNULL).returncode:
+            subprocess.run(["fusermount3", "-u", "-z", self.mount], stderr=subprocess.DEVNULL)
+        self.proc.wait(30)
 
 
 class ReleaseCase(unittest.TestCase):
@@ -355,6 +392,35 @@ class ReleaseCase(unittest.TestCase):
         self.screen.move(bx + bw // 2, by + bh // 2)
         self.screen.key("Return")
         self.screen.wait_for_window("Error", gone=True)
+
+    def box_picture(self, box):
+        """A message box's place and pixels, the pointer resting on its
+        centre."""
+        geometry = self.screen.geometry(box)
+        self.screen.move(geometry[0] + geometry[2] // 2, geometry[1] + geometry[3] // 2)
+        time.sleep(0.3)  # settled and painted
+        return geometry, self.screen.grab().region(geometry)
+
+    def reference_box(self, text):
+        """The place and pixels of the program's error box with that text, as
+        qvx_e2e_error_box shows it alone on this screen (with the program's
+        own box code); dismissed again. No other box may be up."""
+        for attempt in range(DISPLAY_ATTEMPTS):
+            proc = subprocess.Popen([ERROR_BOX, text], env=self.screen.env(),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                box = self.screen.wait_for_window("Error")
+                break
+            except AssertionError:
+                proc.kill()
+                errors = proc.communicate()[1]
+                if not refused_display(errors) or attempt + 1 == DISPLAY_ATTEMPTS:
+                    raise
+        picture = self.box_picture(box)
+        self.screen.key("Return")
+        self.assertEqual(proc.wait(10), 0)
+        proc.stderr.close()
+        return picture
 
     def install_by_clicks(self, row):
         """The road of an installation from the main window: install, open the

@@ -15,13 +15,6 @@ from harness import PacedMedium, ReleaseCase, can_mount_media
 MB_PER_S = 200  # fast, yet slower than decoding stored data: the reader runs ahead
 
 
-def region(image, rect):
-    """The pixels of a rectangle of a screen image, row by row."""
-    x, y, w, h = rect
-    starts = (((y + row) * image.width + x) * 3 for row in range(h))
-    return b"".join(image.data[start:start + w * 3] for start in starts)
-
-
 @unittest.skipUnless(can_mount_media(), "mounting a FUSE file system needs /dev/fuse and fusermount3")
 class MediumInstall(ReleaseCase):
     def setUp(self):
@@ -113,7 +106,7 @@ class MediumInstall(ReleaseCase):
             time.sleep(0.3)  # let it settle and paint
             self.screen.save(os.path.join(self.folder, f"error-{len(boxes)}.png"))
             geometry = self.screen.geometry(box)
-            boxes.append(region(self.screen.grab(), geometry))
+            boxes.append(self.screen.grab().region(geometry))
             self.screen.move(geometry[0] + geometry[2] // 2, geometry[1] + geometry[3] // 2)
             self.screen.key("Return")
             self.wait_gone(box)

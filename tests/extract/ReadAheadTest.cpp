@@ -50,6 +50,7 @@ struct ReadLog {
     std::vector<std::pair<std::string, std::int64_t>> reads;
     bool onlyRegularFiles = true;
     int failFromRead = 0;     // this read (1 = the first) and every later one fail; 0 = none
+    int failError = EIO;      // the errno value they fail with
     std::string cachedVolume; // the volume FakeCached takes as cached
     bool holdFirstRead = false;
     bool firstReadHeld = false;
@@ -61,6 +62,7 @@ struct ReadLog {
         reads.clear();
         onlyRegularFiles = true;
         failFromRead = 0;
+        failError = EIO;
         cachedVolume.clear();
         holdFirstRead = firstReadHeld = released = false;
     }
@@ -83,7 +85,7 @@ ssize_t RecordingRead(int fd, void *buffer, std::size_t count, off_t offset) {
         readLog->changed.wait(lock, [] { return readLog->released; });
     }
     if (readLog->failFromRead != 0 && number >= readLog->failFromRead) {
-        errno = EIO;
+        errno = readLog->failError;
         return -1;
     }
     return pread(fd, buffer, count, offset);
@@ -295,6 +297,71 @@ TEST_F(ReaderOnVolumes, EndsQuietlyOnItsOwnFailures) {
             if (fs::exists(Volume(part) + ".hidden"))
                 fs::rename(Volume(part) + ".hidden", Volume(part));
     }
+}
+
+// A read the medium failed is kept: the volume, where the read began, the
+// error. A failure that is no medium's, and a volume gone before its open
+// (a missing file, which the library says itself), are not.
+TEST_F(ReaderOnVolumes, KeepsTheReadTheMediumFailed) {
+    struct Row {
+        const char *what;
+        std::function<void()> prepare;
+        std::optional<FailedRead> expected;
+    };
+    const std::int64_t chunk = 16 * KiB;
+    // Reads of the first volume: a chunk at a time, then the one that finds its end.
+    const int firstVolumeReads = static_cast<int>((volumeSizes[0] + chunk - 1) / chunk) + 1;
+    const std::vector<Row> rows = {
+        {"input/output error mid-volume", [&] { log.failFromRead = 3; },
+         FailedRead{Volume(1), 2 * chunk, EIO}},
+        {"first read fails", [&] { log.failFromRead = 1; }, FailedRead{Volume(1), 0, EIO}},
+        {"medium gone at the start of the second volume",
+         [&] {
+             log.failFromRead = firstVolumeReads + 1;
+             log.failError = ENOTCONN;
+         },
+         FailedRead{Volume(2), 0, ENOTCONN}},
+        {"a failure that is no medium's",
+         [&] {
+             log.failFromRead = 3;
+             log.failError = EINVAL;
+         },
+         std::nullopt},
+        {"second volume gone", [&] { Hide(2); }, std::nullopt},
+        {"no failure", [] {}, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        row.prepare();
+        position = 1 << 30;
+        {
+            const ReadAhead reader(Volume(1), At(position), Options(1 << 30, chunk));
+            ASSERT_TRUE(Finishes(reader));
+            const std::optional<FailedRead> kept = reader.MediumFailure();
+            ASSERT_EQ(kept.has_value(), row.expected.has_value());
+            if (kept) {
+                EXPECT_EQ(kept->Volume, row.expected->Volume);
+                EXPECT_EQ(kept->Offset, row.expected->Offset);
+                EXPECT_EQ(kept->Error, row.expected->Error);
+            }
+        }
+        log.Reset();
+        for (int part = 1; part <= static_cast<int>(volumeSizes.size()); ++part)
+            if (fs::exists(Volume(part) + ".hidden"))
+                fs::rename(Volume(part) + ".hidden", Volume(part));
+    }
+}
+
+// Where the library is in a volume: its position less the volumes before;
+// nothing for a volume the reader never opened.
+TEST_F(ReaderOnVolumes, TellsTheLibrarysOffsetInAVolume) {
+    position = 1 << 30;
+    const ReadAhead reader(Volume(1), At(position), Options(1 << 30));
+    ASSERT_TRUE(Finishes(reader));
+    position = volumeSizes[0] + 5 * KiB;
+    EXPECT_EQ(reader.LibraryOffsetIn(Volume(1)), volumeSizes[0] + 5 * KiB);
+    EXPECT_EQ(reader.LibraryOffsetIn(Volume(2)), 5 * KiB);
+    EXPECT_EQ(reader.LibraryOffsetIn(Volume(1) + ".other"), std::nullopt);
 }
 
 // The position the run gives: what the calling thread reads counts, what

@@ -1,6 +1,7 @@
 // The run against a scripted library table: results that real archives do not
 // easily give, the order and arguments of the library calls, and entry names
 // and sizes at the edges of the header record.
+#include "RarFixtures.h"
 #include "RecordingView.h"
 #include "config/InstallerState.h"
 #include "extract/ArchiveLibrary.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -298,6 +300,63 @@ TEST_F(ScriptedRun, AbortStopsTheEntryAtTheNextBlockWithoutMessage) {
     EXPECT_EQ(view.Log, (std::vector<std::string>{"title: Installing - (data.rar)",
                                                   "entry: big.bin", "title: Done!"}));
     EXPECT_EQ(view.BarPositions, (std::vector<int>{25, 50}));
+}
+
+// Where the medium failed to read the archive at the library's place, a
+// failed check of an entry (with data or without) and an end said as a broken
+// header are said as a read error; a normal end is not weighed. The
+// library's results are scripted; the reader's reads fail as the medium's
+// would.
+ssize_t MediumFailingRead(int, void *, std::size_t, off_t) {
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(ScriptedRun, SaysTheFailuresOfAFailingMediumAsReadErrors) {
+    TempDir temp;
+    config::InstallerState.ArchivePath = temp.Write("data.rar", RandomBytes(64 * 1024, 11));
+    struct Row {
+        const char *what;
+        std::vector<ScriptedEntry> entries;
+        int endResult;
+        std::vector<std::string> soundMedium;
+        std::vector<std::string> failingMedium;
+    };
+    const std::vector<Row> rows = {
+        {"entry with data",
+         {{"a.bin", 1000, 0, BadData}},
+         EndArchive,
+         {"CRC error"},
+         {"Read error"}},
+        {"entries without data",
+         {{"a", 0, 0, BadData}, {"b", 0, 0, BadData}, {"c.bin", 10, 0, 0}},
+         EndArchive,
+         {"CRC error"},
+         {"Read error"}},
+        {"broken header", {{"a.bin", 10, 0, 0}}, BadData, {"File header broken"}, {"Read error"}},
+        {"normal end", {{"a.bin", 10, 0, 0}}, EndArchive, {}, {}},
+        {"volume open error",
+         {{"a.bin", 1000, 0, OpenFailed}},
+         EndArchive,
+         {"Volume open error"},
+         {"Volume open error"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const bool failing : {false, true}) {
+            script = Script{};
+            script.entries = row.entries;
+            script.endResult = row.endResult;
+            ReadAheadOptions options = DefaultReadAheadOptions();
+            if (failing)
+                options.Read = &MediumFailingRead;
+            RecordingView view;
+            RunExtraction(view, ScriptedLibrary, options);
+            EXPECT_EQ(view.Errors, failing ? row.failingMedium : row.soundMedium)
+                << (failing ? "failing medium" : "sound medium");
+            EXPECT_EQ(view.Titles.back(), "Done!");
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+// Shows one error box with the text given, as the program shows its
+// messages (the same application object and box code), and ends when it is
+// dismissed. The end-to-end tests take it as the picture of what the
+// program's box with that text looks like.
+//
+//   qvx_e2e_error_box TEXT
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s TEXT\n", argv[0]);
+        return 2;
+    }
+    const std::string text = argv[1];
+    int toolkitArgc = 1;
+    platform::Application application(toolkitArgc, argv);
+    application.SetTitle("QVX-Installer v1.0");
+    platform::ShowErrorBox(text);
+    return 0;
+}
