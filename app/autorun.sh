@@ -70,8 +70,11 @@ show_refusal() {
             >/dev/null 2>&1 && return 0
     fi
     if command -v xmessage >/dev/null 2>&1; then
-        printf '%s\n' "$1" | xmessage -title "$title" -center -buttons OK:0 -default OK -file - >/dev/null 2>&1 &&
-            return 0
+        # xmessage breaks no lines itself. The text is one argument: only one
+        # that starts with "-" could be taken for an option.
+        lines=$(printf '%s\n' "$1" | fold -s -w 72)
+        case $lines in -*) lines=" $lines" ;; esac
+        xmessage -title "$title" -center -buttons OK:0 -default OK "$lines" >/dev/null 2>&1 && return 0
     fi
     return 1
 }
