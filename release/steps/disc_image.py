@@ -56,11 +56,11 @@ def check_option(image, output, preview):
     folder = os.path.dirname(path)
     if os.path.lexists(path):
         raise Refused(f"--iso {image} exists already; give the name of a new file")
-    if not os.path.isdir(folder):
-        raise Refused(f"--iso {image}: folder {folder} does not exist")
     real_output = os.path.realpath(output)
     if os.path.commonpath([os.path.realpath(folder), real_output]) == real_output:
         raise Refused(f"--iso {image} lies inside the output folder {output}; the image holds that folder")
+    if not os.path.isdir(folder):
+        raise Refused(f"--iso {image}: folder {folder} does not exist")
     if preview is not None and os.path.abspath(preview) == path:
         raise Refused(f"--iso and --preview name the same file {image}")
 
