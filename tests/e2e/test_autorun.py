@@ -190,13 +190,25 @@ class Autorun(ReleaseCase):
             with self.subTest(case=name):
                 self.quit_and_wait(self.start_autorun(command, cwd))
 
-    def refusing_medium(self):
-        """A copy of the demo release whose runtime/ lacks the X11 platform
-        plugin, and the sentence install.sh says about it."""
-        root = self.medium(DEMO)
-        os.unlink(os.path.join(root, "runtime", PLUGIN))
-        return root, (f"the release's folder {os.path.realpath(root)}/runtime/ is incomplete: {PLUGIN} is "
-                      "missing (the release folder must be copied whole).")
+    def refusing_media(self):
+        """Copies of the demo release that install.sh refuses to start, named
+        with characters that markup would take for its own: (case, the
+        copy, the sentence install.sh says)."""
+        missing = self.medium(DEMO, "R&D <plugin>")
+        os.unlink(os.path.join(missing, "runtime", PLUGIN))
+        # A damaged library: install.sh adds the loader's own line, which a
+        # window without a terminal leaves out.
+        damaged = self.medium(DEMO, "R&D <damaged>")
+        with open(os.path.join(damaged, "runtime", "lib", "libQt6Gui.so.6"), "r+b") as f:
+            f.write(b"garbage!")
+        return [
+            ("a file of runtime/ missing", missing, f"the release's folder {os.path.realpath(missing)}/runtime/ "
+                                                    f"is incomplete: {PLUGIN} is missing (the release folder must "
+                                                    "be copied whole)."),
+            ("a file of runtime/ damaged", damaged, f"the release's folder {os.path.realpath(damaged)}/runtime/ "
+                                                    "is incomplete: lib/libQt6Gui.so.6 is damaged (the release "
+                                                    "folder must be copied whole)."),
+        ]
 
     def assert_refused(self, status, errors, sentence):
         """install.sh refused, and its lines still reached the log."""
@@ -204,70 +216,81 @@ class Autorun(ReleaseCase):
         said = [line for line in errors.splitlines() if line.startswith("install.sh: ")]
         self.assertEqual(said[:1], ["install.sh: " + sentence], errors)
 
+    def shown_in_a_dialog(self, root, path, picture):
+        """Starts autorun.sh without a terminal, waits for the window that
+        shows the refusal, keeps a picture of it and closes it with Enter;
+        (exit status, the showing program's command line, the log)."""
+        errors = os.path.join(self.folder, picture + ".log")
+        with open(errors, "wb") as log:
+            proc = subprocess.Popen(["/bin/sh", os.path.join(root, "autorun.sh")], cwd=root,
+                                    env={**self.screen.env(), "PATH": path}, stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=log)
+            try:
+                window = self.screen.wait_for_window("QVX-Installer", timeout=GUARD)
+                time.sleep(0.5)
+                self.screen.save(os.path.join(self.folder, picture + ".png"))
+                shown_by = [command_line(pid) for pid in children(proc.pid)]
+                # Nothing went on meanwhile: the window waits to be read.
+                self.assertIsNone(proc.poll())
+                x, y, width, height = self.screen.geometry(window)
+                self.screen.move(x + width // 2, y + height // 2)
+                self.screen.key("Return")
+                status = proc.wait(GUARD)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        with open(errors) as f:
+            return status, shown_by, f.read()
+
     def test_without_a_terminal_a_refusal_is_shown_in_a_dialog(self):
-        root, sentence = self.refusing_medium()
-        hidden_dialog = tools_without({"zenity"})
-        self.addCleanup(shutil.rmtree, hidden_dialog)
-        # (case, PATH, the program expected to show it)
-        cases = [("zenity", os.environ["PATH"], "zenity"), ("xmessage, without zenity and gdbus", None, "xmessage")]
-        for name, path, shown_by in cases:
-            with self.subTest(case=name):
-                if path is None:
-                    path = tools_without({"zenity", "gdbus"})
-                    self.addCleanup(shutil.rmtree, path)
-                errors = os.path.join(self.folder, f"{shown_by}.log")
-                with open(errors, "wb") as log:
-                    proc = subprocess.Popen(["/bin/sh", os.path.join(root, "autorun.sh")], cwd=root,
-                                            env={**self.screen.env(), "PATH": path}, stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log)
-                    try:
-                        window = self.screen.wait_for_window("QVX-Installer", timeout=GUARD)
-                        time.sleep(0.5)
-                        self.screen.save(os.path.join(self.folder, f"{shown_by}.png"))
-                        arguments = [command_line(pid) for pid in children(proc.pid)]
-                        self.assertEqual([os.path.basename(line[0]) for line in arguments], [shown_by])
-                        # (lines broken where xmessage shows them)
-                        self.assertTrue(any(sentence in argument.replace("\n", "") for argument in arguments[0]),
-                                        arguments)
-                        # Nothing went on meanwhile: the dialog waits to be read.
-                        self.assertIsNone(proc.poll())
-                        x, y, width, height = self.screen.geometry(window)
-                        self.screen.move(x + width // 2, y + height // 2)
-                        self.screen.key("Return")
-                        status = proc.wait(GUARD)
-                    finally:
-                        if proc.poll() is None:
-                            proc.kill()
-                            proc.wait()
-                with open(errors) as f:
-                    self.assert_refused(status, f.read(), sentence)
+        without_dialogs = tools_without({"zenity", "gdbus"})
+        self.addCleanup(shutil.rmtree, without_dialogs)
+        # (the program expected to show it, PATH, the text it shows from its arguments)
+        means = [
+            ("zenity", os.environ["PATH"], lambda arguments: next(
+                a[len("--text="):] for a in arguments if a.startswith("--text="))),
+            # xmessage, without zenity and gdbus: lines broken where it shows them
+            ("xmessage", without_dialogs, lambda arguments: arguments[-1].replace("\n", "")),
+        ]
+        for number, (refusal, root, sentence) in enumerate(self.refusing_media()):
+            for shown_by, path, text_of in means:
+                with self.subTest(refusal=refusal, shown_by=shown_by):
+                    status, shower, errors = self.shown_in_a_dialog(root, path, f"{shown_by}-{number}")
+                    self.assert_refused(status, errors, sentence)
+                    self.assertEqual([os.path.basename(line[0]) for line in shower], [shown_by], shower)
+                    self.assertEqual(text_of(shower[0]), sentence)
 
     def test_without_a_terminal_and_zenity_a_refusal_is_a_notification(self):
-        root, sentence = self.refusing_medium()
         path = tools_without({"zenity"})
         self.addCleanup(shutil.rmtree, path)
-        record = os.path.join(self.folder, "notifications.json")
-        result = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, NOTIFICATION_SERVER, record,
-                                 "/bin/sh", os.path.join(root, "autorun.sh")],
-                                cwd=root, env={**self.screen.env(), "PATH": path}, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, timeout=GUARD)
-        self.assert_refused(result.returncode, result.stderr, sentence)
-        with open(record) as f:
-            notes = [json.loads(line) for line in f]
-        self.assertEqual(len(notes), 1, notes)
-        self.assertEqual((notes[0]["app"], notes[0]["summary"], notes[0]["urgency"]),
-                         ("QVX-Installer", "QVX-Installer cannot start", 2))
-        self.assertEqual(notes[0]["body"], sentence.replace("&", "&amp;").replace("<", "&lt;"))
+        for number, (refusal, root, sentence) in enumerate(self.refusing_media()):
+            with self.subTest(refusal=refusal):
+                record = os.path.join(self.folder, f"notifications-{number}.json")
+                result = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, NOTIFICATION_SERVER, record,
+                                         "/bin/sh", os.path.join(root, "autorun.sh")],
+                                        cwd=root, env={**self.screen.env(), "PATH": path}, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=GUARD)
+                self.assert_refused(result.returncode, result.stderr, sentence)
+                with open(record) as f:
+                    notes = [json.loads(line) for line in f]
+                self.assertEqual(len(notes), 1, notes)
+                self.assertEqual((notes[0]["app"], notes[0]["summary"], notes[0]["urgency"]),
+                                 ("QVX-Installer", "QVX-Installer cannot start", 2))
+                # The body is markup: the text's own characters escaped.
+                self.assertEqual(notes[0]["body"],
+                                 sentence.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
 
     def test_with_a_terminal_nothing_changes(self):
-        root, sentence = self.refusing_medium()
-        # The display is there, but no window may come up.
-        through_autorun = run_on_terminal(["sh", os.path.join(root, "autorun.sh")], "/", self.screen.env())
-        directly = run_on_terminal(["sh", os.path.join(root, "install.sh")], "/", self.screen.env())
-        self.assertEqual(through_autorun, directly)
-        self.assertEqual(through_autorun[0], 127)
-        self.assertIn(sentence.encode(), through_autorun[1])
-        self.assertEqual(self.screen.visible_windows(), [])
+        for refusal, root, sentence in self.refusing_media():
+            with self.subTest(refusal=refusal):
+                # The display is there, but no window may come up.
+                through_autorun = run_on_terminal(["sh", os.path.join(root, "autorun.sh")], "/", self.screen.env())
+                directly = run_on_terminal(["sh", os.path.join(root, "install.sh")], "/", self.screen.env())
+                self.assertEqual(through_autorun, directly)
+                self.assertEqual(through_autorun[0], 127)
+                self.assertIn(sentence.encode(), through_autorun[1])
+                self.assertEqual(self.screen.visible_windows(), [])
 
 
 if __name__ == "__main__":
