@@ -42,10 +42,12 @@ if [ -t 0 ] || [ -t 1 ] || [ -t 2 ]; then
     exec /bin/sh "$launcher" "$@"
 fi
 
-# The sentences install.sh said, without its prefix; the lines that point to
-# the dynamic loader's own lines are for a terminal and left out.
+# What install.sh said about why it refused, its sentence first, without its
+# "install.sh: " marks; the pointer to  sh install.sh --details  is for a
+# terminal and left out. Nothing when install.sh said nothing of its own.
 refusal() {
-    sed -n '/^install\.sh: the dynamic loader/d; s/^install\.sh: //p' "$1"
+    grep -q '^install\.sh: ' "$1" || return 0
+    sed -e "/^install\.sh: the dynamic loader's own [0-9]* lines:/d" -e 's/^install\.sh: //' "$1" | head -n 12
 }
 
 # Shows the text $1 without a terminal, with the first of these the desktop

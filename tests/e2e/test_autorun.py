@@ -7,6 +7,7 @@ with a terminal nothing changes."""
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import tempfile
@@ -62,6 +63,21 @@ def tools_without(hidden):
             if name not in hidden and not os.path.lexists(os.path.join(folder, name)):
                 os.symlink(os.path.join(system, name), os.path.join(folder, name))
     return folder
+
+
+def relayed(root):
+    """What install.sh of the release at root says when it refuses without a
+    terminal, as autorun.sh passes it on: the "install.sh: " marks removed,
+    the pointer to the loader's lines behind --details (a terminal command)
+    left out."""
+    result = subprocess.run(["sh", os.path.join(root, "install.sh")], cwd=root, stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=GUARD)
+    return "\n".join(line.removeprefix("install.sh: ") for line in result.stderr.splitlines()
+                     if not re.match(r"install\.sh: the dynamic loader's own [0-9]+ lines:", line))
+
+
+def markup_escaped(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
 def children(parent):
@@ -196,12 +212,11 @@ class Autorun(ReleaseCase):
         copy, the sentence install.sh says)."""
         missing = self.medium(DEMO, "R&D <plugin>")
         os.unlink(os.path.join(missing, "runtime", PLUGIN))
-        # A damaged library: install.sh adds the loader's own line, which a
-        # window without a terminal leaves out.
+        # A damaged library: the loader's own line follows the sentence.
         damaged = self.medium(DEMO, "R&D <damaged>")
         with open(os.path.join(damaged, "runtime", "lib", "libQt6Gui.so.6"), "r+b") as f:
             f.write(b"garbage!")
-        return [
+        media = [
             ("a file of runtime/ missing", missing, f"the release's folder {os.path.realpath(missing)}/runtime/ "
                                                     f"is incomplete: {PLUGIN} is missing (the release folder must "
                                                     "be copied whole)."),
@@ -209,6 +224,10 @@ class Autorun(ReleaseCase):
                                                     "is incomplete: lib/libQt6Gui.so.6 is damaged (the release "
                                                     "folder must be copied whole)."),
         ]
+        for _, root, sentence in media:
+            self.assertEqual(relayed(root).splitlines()[0], sentence)
+        self.assertIn("libQt6Gui.so.6: invalid ELF header", relayed(damaged).splitlines()[-1])
+        return media
 
     def assert_refused(self, status, errors, sentence):
         """install.sh refused, and its lines still reached the log."""
@@ -246,20 +265,23 @@ class Autorun(ReleaseCase):
     def test_without_a_terminal_a_refusal_is_shown_in_a_dialog(self):
         without_dialogs = tools_without({"zenity", "gdbus"})
         self.addCleanup(shutil.rmtree, without_dialogs)
-        # (the program expected to show it, PATH, the text it shows from its arguments)
+        # (the program expected to show it, PATH, the text it shows from its
+        # arguments, the form in which texts are compared)
         means = [
-            ("zenity", os.environ["PATH"], lambda arguments: next(
-                a[len("--text="):] for a in arguments if a.startswith("--text="))),
-            # xmessage, without zenity and gdbus: lines broken where it shows them
-            ("xmessage", without_dialogs, lambda arguments: arguments[-1].replace("\n", "")),
+            ("zenity", os.environ["PATH"],
+             lambda arguments: next(a[len("--text="):] for a in arguments if a.startswith("--text=")),
+             lambda text: text),
+            # xmessage, without zenity and gdbus, with lines broken where it
+            # shows them: compared without line breaks
+            ("xmessage", without_dialogs, lambda arguments: arguments[-1], lambda text: text.replace("\n", "")),
         ]
         for number, (refusal, root, sentence) in enumerate(self.refusing_media()):
-            for shown_by, path, text_of in means:
+            for shown_by, path, text_of, form in means:
                 with self.subTest(refusal=refusal, shown_by=shown_by):
                     status, shower, errors = self.shown_in_a_dialog(root, path, f"{shown_by}-{number}")
                     self.assert_refused(status, errors, sentence)
                     self.assertEqual([os.path.basename(line[0]) for line in shower], [shown_by], shower)
-                    self.assertEqual(text_of(shower[0]), sentence)
+                    self.assertEqual(form(text_of(shower[0])), form(relayed(root)))
 
     def test_without_a_terminal_and_zenity_a_refusal_is_a_notification(self):
         path = tools_without({"zenity"})
@@ -278,8 +300,7 @@ class Autorun(ReleaseCase):
                 self.assertEqual((notes[0]["app"], notes[0]["summary"], notes[0]["urgency"]),
                                  ("QVX-Installer", "QVX-Installer cannot start", 2))
                 # The body is markup: the text's own characters escaped.
-                self.assertEqual(notes[0]["body"],
-                                 sentence.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
+                self.assertEqual(notes[0]["body"], markup_escaped(relayed(root)))
 
     def test_with_a_terminal_nothing_changes(self):
         for refusal, root, sentence in self.refusing_media():
