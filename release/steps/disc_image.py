@@ -106,9 +106,11 @@ def check_room_before(image, output, entries, portable):
     shipped, shipped_count = folder_bytes(portable)
     needed = data + shipped + (len(entries) + shipped_count) * ENTRY_ALLOWANCE + IMAGE_MARGIN
     folder = os.path.dirname(os.path.abspath(image))
-    existing = output if os.path.isdir(output) else os.path.dirname(output)
+    existing = output  # the output folder, or the nearest folder above it that is there
+    while not os.path.isdir(existing) and existing != os.path.dirname(existing):
+        existing = os.path.dirname(existing)
     with failing_as("cannot write the disc image into", folder):
-        if os.path.isdir(existing) and os.stat(existing).st_dev == os.stat(folder).st_dev:
+        if os.stat(existing).st_dev == os.stat(folder).st_dev:
             needed += data + shipped
         refuse_short_room(image, needed)
 
