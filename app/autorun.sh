@@ -51,10 +51,10 @@ refusal() {
 }
 
 # Shows the text $1 without a terminal, with the first of these the desktop
-# has: a dialog from zenity (GNOME's own, which GNOME Files' autorun prompt
-# comes with); a notification through the session bus (gdbus from GLib, which
-# GNOME, Cinnamon and MATE all carry, to the notification server each of them
-# runs; "critical" keeps it until it is closed); xmessage (X11's own tools).
+# has: a dialog from zenity (GNOME's own dialog tool, in its core set); a
+# notification through the session bus (gdbus from GLib, which GNOME,
+# Cinnamon and MATE all carry, to the notification server each of them runs;
+# "critical" keeps it until it is closed); xmessage (X11's own tools).
 # A tool that is missing or fails is passed over.
 show_refusal() {
     if command -v zenity >/dev/null 2>&1; then

@@ -14,6 +14,7 @@ import tempfile
 import time
 import unittest
 
+from bare_debian import chroot_command, root_fs
 from harness import BUILD, ReleaseCase
 from test_make_release import MAKE_RELEASE
 
@@ -301,6 +302,36 @@ class Autorun(ReleaseCase):
                                  ("QVX-Installer", "QVX-Installer cannot start", 2))
                 # The body is markup: the text's own characters escaped.
                 self.assertEqual(notes[0]["body"], markup_escaped(relayed(root)))
+
+    def test_on_debian_11_the_sentence_alone_is_shown(self):
+        """install.sh's real refusal on an older system, through autorun.sh
+        without a terminal: the dozens of loader lines stay behind the
+        pointer to --details, which is left out, so the window shows the
+        sentence alone. The root (a minimal Debian 11 with the desktop
+        libraries) has no dialog program: a recorder named zenity stands in
+        and keeps the arguments it is given."""
+        if os.geteuid() != 0:
+            self.skipTest("entering a root file system needs root")
+        root = root_fs("bullseye")
+        inside = tempfile.mkdtemp(prefix="qvx-autorun-", dir=os.path.join(root, "tmp"))
+        self.addCleanup(shutil.rmtree, inside, ignore_errors=True)
+        copy_as_medium(DEMO, os.path.join(inside, "medium"))
+        os.makedirs(os.path.join(inside, "bin"))
+        recorder = os.path.join(inside, "bin", "zenity")
+        with open(recorder, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "${0%/bin/zenity}/shown"\n')
+        os.chmod(recorder, 0o755)
+        medium, tools = ("/" + os.path.relpath(os.path.join(inside, name), root) for name in ("medium", "bin"))
+        result = subprocess.run(chroot_command(root, ["/bin/sh", medium + "/autorun.sh"], cwd=medium),
+                                capture_output=True, text=True, timeout=GUARD, stdin=subprocess.DEVNULL,
+                                env={"PATH": f"{tools}:/usr/sbin:/usr/bin:/sbin:/bin"})
+        errors = result.stderr.splitlines()
+        self.assertEqual(result.returncode, 127, result.stderr)
+        self.assertRegex(errors[0], r"^install\.sh: this system's GNU C library is version 2\.31, older than ")
+        self.assertRegex(errors[1], r"^install\.sh: the dynamic loader's own [0-9]+ lines:  sh .* --details$")
+        with open(os.path.join(inside, "shown")) as f:
+            self.assertEqual(f.read().splitlines(), ["--error", "--no-markup", "--title=QVX-Installer",
+                                                     "--text=" + errors[0].removeprefix("install.sh: ")])
 
     def test_with_a_terminal_nothing_changes(self):
         for refusal, root, sentence in self.refusing_media():
