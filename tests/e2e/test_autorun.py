@@ -7,6 +7,7 @@ with a terminal nothing changes."""
 import json
 import os
 import pty
+import pwd
 import re
 import shutil
 import subprocess
@@ -48,7 +49,6 @@ def copy_as_medium(source, target):
 
 def other_user():
     """A user the test does not run as, and a home of its own."""
-    import pwd
     entry = pwd.getpwnam("nobody")
     home = tempfile.mkdtemp(prefix="qvx-home-")
     os.chown(home, entry.pw_uid, entry.pw_gid)
