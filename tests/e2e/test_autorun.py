@@ -177,6 +177,8 @@ class Autorun(ReleaseCase):
                 self.assertEqual(UNIX_SOFTWARE in gio_guess(folder), software, gio_guess(folder))
 
     def test_started_the_desktops_way_as_another_user_it_brings_up_the_main_window(self):
+        if os.geteuid() != 0:
+            self.skipTest("starting it as another user needs root")
         uid, gid, home = other_user()
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
         for name, release in [("the demo release", DEMO), ("a made release", self.made)]:

@@ -134,6 +134,8 @@ class DiscImage(ReleaseCase):
     def test_the_desktops_helper_offers_to_run_it_and_run_brings_up_the_installer(self):
         if not os.path.exists(AUTORUN_HELPER) or shutil.which("dbus-run-session") is None:
             self.skipTest("the desktop's autorun helper (nautilus) is not installed")
+        if not os.access("/media", os.W_OK):
+            self.skipTest("mounting below /media, as a desktop does, needs root")
         # Below /media, as a desktop mounts media; a name of its own per run.
         name = f"{LABEL}_{secrets.token_hex(3).upper()}"
         disc = self.mount(os.path.join("/media", name))
