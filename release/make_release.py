@@ -4,7 +4,7 @@ says it is done (the work behind scripts/make-release).
 
 usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEXT]
            [--nfo FILE] [--diz FILE] [--default-dir NAME] [--volume-size SIZE]
-           [--artwork PICTURE] [--preview FILE.png]
+           [--artwork PICTURE] [--preview FILE.png] [--iso FILE.iso]
 
 1. checks what it is given; bad input ends here with one line naming the
    problem, and nothing is made;
@@ -13,7 +13,8 @@ usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEX
 3. packs SOURCE_DIR's contents with rar as RAR 5 ("data.rar", or volumes
    "data.part1.rar", ... with --volume-size, in rar's -v sizes such as 50m),
    and writes data.sfv, the CRC-32 of each volume;
-4. writes install.ini, copies the texts, the program, runtime/ and install.sh,
+4. writes install.ini, copies the texts, the program, runtime/, install.sh
+   and autorun.sh,
    and with --artwork puts the main window's picture made from PICTURE (PNG
    or JPEG) into the release's copy of the program (release/steps/face.py);
 5. checks the release: the archive tests whole with unrar, data.sfv matches
@@ -21,7 +22,11 @@ usage: scripts/make-release SOURCE_DIR OUTPUT_DIR [--title TEXT] [--subtitle TEX
    temporary folder (below TMPDIR, which needs room for all of SOURCE_DIR)
    exactly as SOURCE_DIR: the same names, kinds, sizes and bytes, empty files
    and folders included;
-6. with --preview, writes a picture of the release's main window to FILE.png.
+6. with --iso, writes the release folder's contents as an ISO 9660 image
+   with Rock Ridge and Joliet to FILE.iso (a new file outside OUTPUT_DIR),
+   labelled from the title (release/steps/disc_image.py), and reads it back:
+   it must hold exactly the release's files, bytes and modes;
+7. with --preview, writes a picture of the release's main window to FILE.png.
 Any failure is one line and a non-zero exit; Ctrl-C ends it with exit 130.
 Either way, what it made is removed. OUTPUT_DIR may exist if it is empty.
 Links in SOURCE_DIR are packed as what they point to, as rar does.
@@ -39,7 +44,7 @@ import argparse  # noqa: E402
 import fcntl  # noqa: E402
 import os  # noqa: E402
 
-from steps import face  # noqa: E402
+from steps import disc_image, face  # noqa: E402
 from steps.checking import check  # noqa: E402
 from steps.failures import cause, failing_as  # noqa: E402
 from steps.inputs import check_input  # noqa: E402
@@ -74,6 +79,7 @@ def parse(argv):
     parser.add_argument("--artwork", metavar="PICTURE",
                         help="the main window's artwork made from this PNG or JPEG picture")
     parser.add_argument("--preview", metavar="FILE.png", help="writes a picture of the release's main window")
+    parser.add_argument("--iso", metavar="FILE.iso", help="writes the release also as an ISO 9660 disc image")
     return parser.parse_args(argv)
 
 
@@ -117,9 +123,11 @@ def make_release(argv, leftovers):
     args = parse(argv)
     source, output, values, texts, expected = check_input(args)
     face.check_options(args.artwork, args.preview, output)
+    disc_image.check_option(args.iso, output, args.preview)
     root = temporary_root()
     with failing_as("cannot use", root, where(root)):
         check_room(root, expected)
+    disc_image.check_room_before(args.iso, output, expected, os.path.join(BUILD, "demo-release"))
     with failing_as("cannot write the release into", args.output):
         make_output(output, leftovers)
     portable, tool = build()
@@ -132,6 +140,10 @@ def make_release(argv, leftovers):
     check(tool, source, expected, output, archive, leftovers)
     done = (f"done: {args.output} holds the release; {archive} is the first of {volumes} volume(s), "
             f"checked against {len(expected)} entries of {args.source}")
+    if args.iso:
+        label = disc_image.volume_label(args.title, os.path.basename(output))
+        disc_image.make(args.iso, output, label, leftovers)
+        done += f"; the disc image {args.iso} (label {label}) holds it, read back whole"
     if args.preview:
         face.write_preview(BUILD, output, args.preview)
         done += f"; the preview of its main window is in {args.preview}"

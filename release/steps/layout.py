@@ -6,13 +6,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.environ.get("QVX_BUILD_DIR") or os.path.join(ROOT, "build")
 PROGRAM = "qvx-installer"
 LAUNCHER = "install.sh"
+AUTORUN = "autorun.sh"  # what a desktop runs from a medium's root
 RUNTIME = "runtime"
 ARCHIVE = "data"
 CONFIGURATION = "install.ini"
 CHECKSUMS = ARCHIVE + ".sfv"
 VALUE_LIMIT = 1023  # bytes of a value the installer reads from install.ini
 KEYS = ("TITLEMAIN", "TITLESUB", "SOURCE", "NFOFILE", "DIZFILE", "DEFAULTDIR")  # install.ini's order
-RESERVED = {PROGRAM, LAUNCHER, RUNTIME, CONFIGURATION, CHECKSUMS}
+RESERVED = {PROGRAM, LAUNCHER, AUTORUN, RUNTIME, CONFIGURATION, CHECKSUMS}
 VOLUME = re.compile(r"^" + ARCHIVE + r"(?:\.part([0-9]+))?\.rar$")
 # rar's -v sizes: a number, in thousands of bytes or with a unit of its own
 SIZE = re.compile(r"^[0-9]*[1-9][0-9]*[kKbBfmMgG]?$")

@@ -1,7 +1,7 @@
-"""What make-release made, to be removed when it does not finish: folders it
-created, and the contents of the empty output folder it was given. Each is
-noted before it is made, so that an interruption at any moment leaves
-nothing behind."""
+"""What make-release made, to be removed when it does not finish: folders and
+files it created, and the contents of the empty output folder it was given.
+Each is noted before it is made, so that an interruption at any moment
+leaves nothing behind."""
 import errno
 import os
 import shutil
@@ -9,7 +9,7 @@ import shutil
 
 class Leftovers:
     def __init__(self):
-        self.made = []  # folders created, removed whole
+        self.made = []  # folders created, removed whole, and files created
         self.filled = []  # given folders, emptied
 
     def make_folder(self, path, mode=0o777):
@@ -18,6 +18,16 @@ class Leftovers:
         self.made.append(path)
         try:
             os.mkdir(path, mode)
+        except OSError:
+            self.made.remove(path)
+            raise
+
+    def make_file(self, path):
+        """Creates one new, empty file, noted as made; one that was already
+        there is not ours and stays."""
+        self.made.append(path)
+        try:
+            os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
         except OSError:
             self.made.remove(path)
             raise
@@ -47,7 +57,7 @@ class Leftovers:
 
     def remove(self):
         for path in reversed(self.made):
-            shutil.rmtree(path, ignore_errors=True)
+            remove_entry(path)
         for folder in self.filled:
             try:
                 names = os.listdir(folder)

@@ -4,7 +4,7 @@ import os
 import shutil
 
 from . import sfv
-from .layout import ARCHIVE, CONFIGURATION, KEYS, LAUNCHER, PROGRAM, RUNTIME, TOOL_ENV, volumes
+from .layout import ARCHIVE, AUTORUN, CONFIGURATION, KEYS, LAUNCHER, PROGRAM, RUNTIME, TOOL_ENV, volumes
 from .report import Progress, Refused, say, size_text
 from .running import ToolFailed, percent_of, run_tool
 
@@ -53,14 +53,14 @@ def copy_tree(source, target):
 
 
 def write_release(portable, output, values, texts, archive):
-    say("[3/4] writing install.ini, the texts, the program, runtime/ and install.sh")
+    say("[3/4] writing install.ini, the texts, the program, runtime/, install.sh and autorun.sh")
     values = {**values, "SOURCE": os.fsencode(archive)}
     lines = [b"[FLAGS]"] + [key.encode() + b"=" + values[key] for key in KEYS if key in values]
     with open(os.path.join(output, CONFIGURATION), "wb") as f:
         f.write(b"\n".join(lines) + b"\n")
     for name, path in texts.items():
         shutil.copyfile(path, os.path.join(output, name))
-    for name in (PROGRAM, LAUNCHER):
+    for name in (PROGRAM, LAUNCHER, AUTORUN):
         shutil.copyfile(os.path.join(portable, name), os.path.join(output, name))
         os.chmod(os.path.join(output, name), 0o755)
     copy_tree(os.path.join(portable, RUNTIME), os.path.join(output, RUNTIME))

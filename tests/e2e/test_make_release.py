@@ -113,7 +113,7 @@ class MakeRelease(ReleaseCase):
         for text in (self.nfo, self.diz):
             with open(text, "rb") as a, open(os.path.join(self.release, os.path.basename(text)), "rb") as b:
                 self.assertEqual(a.read(), b.read())
-        for name in ("qvx-installer", "install.sh", "runtime/lib/libQt6Core.so.6"):
+        for name in ("qvx-installer", "install.sh", "autorun.sh", "runtime/lib/libQt6Core.so.6"):
             self.assertTrue(os.path.isfile(os.path.join(self.release, name)), name)
 
         target = os.path.join(self.folder, "target")
@@ -181,6 +181,8 @@ class MakeRelease(ReleaseCase):
             f.write("mine")
         empty = os.path.join(self.folder, "empty")
         os.makedirs(empty)
+        with open(os.path.join(self.texts, "autorun.sh"), "w") as f:
+            f.write("a text that would take the desktop's start file's place\n")
         # (case, arguments, what the line must say)
         cases = [
             ("source missing", [os.path.join(self.folder, "absent"), missing_output], "does not exist"),
@@ -197,6 +199,8 @@ class MakeRelease(ReleaseCase):
             ("line break in the folder name", [self.source, missing_output, "--default-dir", "a\nb"], "line break"),
             ("space the reader would trim", [self.source, missing_output, "--title", "Title "], "white space"),
             ("volume size rar does not take", [self.source, missing_output, "--volume-size", "big"], "not a size"),
+            ("NFO text named as the desktop's start file", [self.source, missing_output, "--nfo", "autorun.sh"],
+             "autorun.sh is one the release's own files take"),
         ]
         before = listing(self.folder)
         for name, args, expected in cases:

@@ -240,6 +240,21 @@ class MakeReleaseFailures(unittest.TestCase):
             with self.subTest(signal=number.name, step=shown):
                 self.assert_ended_by(number, *self.interrupt_at(shown, output, number, group=False), before)
 
+    def test_ctrl_c_while_the_disc_image_is_made_leaves_no_image(self):
+        rnd = random.Random(7)
+        write_files(self.source, {f"data/{n:02}.bin": rnd.randbytes(500_000) for n in range(40)})
+        output = os.path.join(self.folder, "release")
+        image = os.path.join(self.folder, "release.iso")
+        steps = [
+            ("writing the image", "disc image: writing with xorriso: "),
+            ("reading it back", "disc image: reading it back: "),
+        ]
+        before = listing(self.folder)
+        for step, shown in steps:
+            with self.subTest(step=step):
+                self.assert_ended_by(signal.SIGINT, *self.interrupt_at(shown, output, signal.SIGINT,
+                                                                       options=["--iso", image]), before)
+
     def assert_ended_by(self, number, status, terminal, errors, group, before):
         self.assertEqual(errors, f"make-release: {ENDED_BY[number]}; what it made is removed\n")
         self.assertEqual(status, 128 + number)
@@ -249,13 +264,13 @@ class MakeReleaseFailures(unittest.TestCase):
         self.assertTrue(wait_for_group_to_end(group), "a tool of make-release is still running")
         self.assertEqual(listing(self.folder), before)
 
-    def interrupt_at(self, shown, output, number, group=True):
+    def interrupt_at(self, shown, output, number, group=True, options=()):
         """Runs make-release with its output on a terminal and sends it the
         signal, to its whole process group or to it alone, once shown
         appears; (exit status, what the terminal showed, its error output,
         the group)."""
         controller, terminal = pty.openpty()
-        proc = subprocess.Popen([MAKE_RELEASE, "--volume-size", "1m", self.source, output],
+        proc = subprocess.Popen([MAKE_RELEASE, "--volume-size", "1m", *options, self.source, output],
                                 env=self.env(TERM="dumb"), stdin=subprocess.DEVNULL, stdout=terminal,
                                 stderr=subprocess.PIPE, process_group=0)
         try:

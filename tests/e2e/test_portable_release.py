@@ -122,6 +122,7 @@ class PortableRelease(ReleaseCase):
             ("sh install.sh, program executable", ["sh", os.path.join(release, "install.sh")], True),
             ("sh install.sh", ["sh", os.path.join(release, "install.sh")], False),
             ("sh on a link to install.sh", ["sh", os.path.join(self.inside, "links", "install.sh")], False),
+            ("/bin/sh autorun.sh, as a desktop starts it", ["/bin/sh", os.path.join(release, "autorun.sh")], False),
             ("a link to the program, run directly", [os.path.join(self.inside, "links", "qvx-installer")],
              True),
         ]
