@@ -64,3 +64,16 @@ def write_release(portable, output, values, texts, archive):
         shutil.copyfile(os.path.join(portable, name), os.path.join(output, name))
         os.chmod(os.path.join(output, name), 0o755)
     copy_tree(os.path.join(portable, RUNTIME), os.path.join(output, RUNTIME))
+    open_to_all(output)
+
+
+def open_to_all(output):
+    """Every folder and file of the release readable by anyone, whatever the
+    maker's umask, the executable ones executable by anyone: a disc image
+    keeps these modes, and a receiver is another user."""
+    for parent, folders, files in os.walk(output):
+        os.chmod(parent, 0o755)
+        for name in files:
+            path = os.path.join(parent, name)
+            if not os.path.islink(path):
+                os.chmod(path, 0o755 if os.stat(path).st_mode & 0o111 else 0o644)

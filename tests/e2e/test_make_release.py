@@ -7,6 +7,7 @@ import os
 import random
 import re
 import shlex
+import stat
 import shutil
 import subprocess
 import sys
@@ -86,10 +87,10 @@ class MakeRelease(ReleaseCase):
         self.scratch = os.path.join(self.folder, "scratch")
         os.makedirs(self.scratch)
 
-    def make_release(self, *args, wrapper=()):
+    def make_release(self, *args, wrapper=(), umask=0o022):
         env = {**os.environ, "QVX_BUILD_DIR": BUILD, "TMPDIR": self.scratch}
         return subprocess.run([*wrapper, MAKE_RELEASE, *args], cwd=self.texts, env=env,
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, preexec_fn=lambda: os.umask(umask))
 
     def test_release_installs_byte_identical_through_the_program(self):
         subtitle = "Release 1.0: " + "·" * 505  # 1023 bytes: the most install.ini holds
@@ -97,7 +98,7 @@ class MakeRelease(ReleaseCase):
         # Relative paths from another working folder.
         result = self.make_release("../source", "../release", "--title", "Größe & Co", "--subtitle", subtitle,
                                    "--nfo", "release.nfo", "--diz", self.diz, "--default-dir", "Neues Spiel",
-                                   "--volume-size", "200k")
+                                   "--volume-size", "200k", umask=0o077)
         self.assertEqual(result.returncode, 0, result.stderr + result.stdout[-3000:])
         self.assertIn("packing with rar: 100%", result.stdout)
         self.assertIn("the installer's extraction: 100%", result.stdout)
@@ -115,6 +116,17 @@ class MakeRelease(ReleaseCase):
                 self.assertEqual(a.read(), b.read())
         for name in ("qvx-installer", "install.sh", "autorun.sh", "runtime/lib/libQt6Core.so.6"):
             self.assertTrue(os.path.isfile(os.path.join(self.release, name)), name)
+        # Readable by anyone though the maker's umask was 077: a disc keeps the modes.
+        executable = {"qvx-installer", "install.sh", "autorun.sh"}
+        for parent, folders, files in os.walk(self.release):
+            self.assertEqual(stat.S_IMODE(os.stat(parent).st_mode), 0o755, parent)
+            for name in files:
+                path = os.path.join(parent, name)
+                if not os.path.islink(path) and parent == self.release:
+                    expected = 0o755 if name in executable else 0o644
+                    self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), expected, path)
+                elif not os.path.islink(path):
+                    self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode) & 0o444, 0o444, path)
 
         target = os.path.join(self.folder, "target")
         os.makedirs(target)
