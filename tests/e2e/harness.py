@@ -188,9 +188,9 @@ class PacedMedium:
     MB/s (0: unpaced) by qvx_paced_medium (instruments/PacedMedium.cpp), with
     nothing of it in the page cache: mounted on construction, until unmount()."""
 
-    def __init__(self, source, mount, mb_per_s, log=subprocess.DEVNULL, program=PACED_MEDIUM):
+    def __init__(self, source, mount, mb_per_s, log=subprocess.DEVNULL, program=PACED_MEDIUM, rules=()):
         self.mount = mount
-        self.proc = subprocess.Popen([program, source, mount, str(mb_per_s)],
+        self.proc = subprocess.Popen([program, source, mount, str(mb_per_s), *rules],
                                      stdout=log, stderr=log)
         deadline = time.time() + 10
         while not os.path.ismount(mount):
@@ -208,22 +208,12 @@ class PacedMedium:
             self.proc.wait(30)
 
 
-class FaultyMedium:
-    """The source folder served read-only at the mount point at the given
-    MB/s (0: unpaced) by qvx_faulty_medium (instruments/FaultyMedium.cpp),
-    failing as its rules say ("eio:FILE:OFFSET", "gone:FILE:OFFSET"): mounted
-    on construction, until unmount()."""
+class FaultyMedium(PacedMedium):
+    """A paced medium served by qvx_faulty_medium (instruments/FaultyMedium.cpp)
+    that fails as its rules say ("eio:FILE:OFFSET", "gone:FILE:OFFSET")."""
 
     def __init__(self, source, mount, mb_per_s, rules, log=subprocess.DEVNULL):
-        self.mount = mount
-        self.proc = subprocess.Popen([FAULTY_MEDIUM, source, mount, str(mb_per_s), *rules],
-                                     stdout=log, stderr=log)
-        deadline = time.time() + 10
-        while not os.path.ismount(mount):
-            if self.proc.poll() is not None or time.time() > deadline:
-                self.unmount()
-                raise AssertionError(f"{mount} was not mounted: exit {self.proc.poll()}")
-            time.sleep(0.01)
+        super().__init__(source, mount, mb_per_s, log, FAULTY_MEDIUM, rules)
 
     def gone(self):
         """Whether the file system's process has ended (a gone rule met)."""
