@@ -79,11 +79,7 @@ int Read(const char *path, char *buffer, std::size_t size, off_t offset, fuse_fi
             _exit(0); // the kernel ends the connection with the process
         return -EIO;
     }
-    const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
-    if (got < 0)
-        return -errno;
-    instruments::WaitForTheChannel(static_cast<std::size_t>(got));
-    return static_cast<int>(got);
+    return instruments::PacedRead(path, buffer, size, offset, file);
 }
 
 } // namespace

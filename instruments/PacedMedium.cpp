@@ -14,22 +14,8 @@
 // opened again, and what a reader had read ahead would be read a second time.
 #include "ReadOnlyPassThrough.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
-
-namespace {
-
-int Read(const char *, char *buffer, std::size_t size, off_t offset, fuse_file_info *file) {
-    const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
-    if (got < 0)
-        return -errno;
-    instruments::WaitForTheChannel(static_cast<std::size_t>(got));
-    return static_cast<int>(got);
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     if (argc < 4) {
@@ -39,7 +25,7 @@ int main(int argc, char **argv) {
     }
     instruments::PaceReads(std::atof(argv[3]) * 1e6);
     fuse_operations operations = instruments::ReadOnlyPassThrough();
-    operations.read = Read;
+    operations.read = instruments::PacedRead;
     return instruments::RunMedium(argv[0], argv[1], argv[2], "qvx-paced-medium", operations,
                                   argc - 4, argv + 4);
 }

@@ -107,6 +107,14 @@ void WaitForTheChannel(std::size_t bytes) {
     std::this_thread::sleep_until(done);
 }
 
+int PacedRead(const char *, char *buffer, std::size_t size, off_t offset, fuse_file_info *file) {
+    const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
+    if (got < 0)
+        return -errno;
+    WaitForTheChannel(static_cast<std::size_t>(got));
+    return static_cast<int>(got);
+}
+
 fuse_operations ReadOnlyPassThrough() {
     fuse_operations operations{};
     operations.init = Init;

@@ -26,6 +26,9 @@ void PaceReads(double bytesPerSecond);
 // no time, so reads never come faster than the speed.
 void WaitForTheChannel(std::size_t bytes);
 
+// A read of the open file, carried by the channel: FUSE's read operation.
+int PacedRead(const char *path, char *buffer, std::size_t size, off_t offset, fuse_file_info *file);
+
 // Serves sourceFolder at mountPoint with the operations, in the foreground,
 // until it is unmounted; extraOptions follow the read-only options. Returns
 // fuse_main's result, or 2 when the source folder cannot be resolved.
