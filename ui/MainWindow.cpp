@@ -9,14 +9,27 @@
 #include "WindowPlacement.h"
 #include "config/InstallerState.h"
 #include "config/PathHelpers.h"
+#include "extract/NeededRoom.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/system/SystemServices.h"
 
 #include <QIcon>
 
+#include <chrono>
+
 using config::InstallerState;
 using namespace ui;
+
+namespace {
+
+// How long "ok" waits for the archive's entries beyond its own 100 ms press
+// pause, which the walk already has. A walk not done by then would only
+// delay the installation (and read the medium alongside it): it is stopped,
+// and the installation goes ahead unchecked.
+constexpr std::chrono::milliseconds EntryWalkBound{100};
+
+} // namespace
 
 MainWindow *mainWindow = nullptr;
 
@@ -72,7 +85,19 @@ bool MainWindow::ChooseDestination() {
     return !InstallerState.ChosenFolder.empty();
 }
 
+bool MainWindow::DestinationHasRoom() {
+    const auto entries = entryWalk.Await(EntryWalkBound);
+    if (!entries)
+        return true;
+    if (const auto shortage = extract::RoomShortage(*entries, InstallerState.DestinationFolder)) {
+        platform::ShowWarningDialog(*shortage);
+        return false;
+    }
+    return true;
+}
+
 void MainWindow::OnInstallPressed() {
+    entryWalk.Start(InstallerState.ArchivePath);
     if (!ChooseDestination())
         return;
     if (!platform::FileExists(InstallerState.ArchivePath)) {
@@ -83,6 +108,8 @@ void MainWindow::OnInstallPressed() {
         platform::ShowErrorBox("Can't find directory to extract.\rProcess stopped...");
         return;
     }
+    if (!DestinationHasRoom())
+        return;
     progressWindow->entryProgressBar->SetPosition(0);
     progressWindow->SetCancelRequested(0);
     ShowModalBesideMainWindow(*progressWindow);
