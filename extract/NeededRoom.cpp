@@ -76,10 +76,12 @@ RoomNeeded RoomNeededFor(const std::vector<ArchiveEntry> &entries, std::uint64_t
 std::string SizeText(std::uint64_t bytes, std::uint64_t scale, bool up) {
     const char *unit = "KB";
     std::uint64_t unitBytes = 1024;
-    if (scale >= (1ull << 30)) {
+    // A figure of four digits before the point reads worse than the next
+    // unit: 1000 KB and up is said in MB.
+    if (scale >= (1000ull << 20)) {
         unit = "GB";
         unitBytes = 1ull << 30;
-    } else if (scale >= (1ull << 20)) {
+    } else if (scale >= (1000ull << 10)) {
         unit = "MB";
         unitBytes = 1ull << 20;
     }

@@ -33,8 +33,9 @@ RoomNeeded RoomNeededFor(const std::vector<ArchiveEntry> &entries, std::uint64_t
 std::optional<std::string> RoomShortage(const std::vector<ArchiveEntry> &entries,
                                         const std::string &destination);
 
-// A byte count as a person reads it, in the unit that suits scale: KB, MB or
-// GB (of 1024) with one decimal, rounded up (up = true) or down.
+// A byte count as a person reads it, in the unit that suits scale (KB below
+// 1000 KB, MB below 1000 MB, GB above; units of 1024) with one decimal,
+// rounded up (up = true) or down.
 std::string SizeText(std::uint64_t bytes, std::uint64_t scale, bool up);
 
 } // namespace extract

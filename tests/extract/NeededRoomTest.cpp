@@ -92,6 +92,9 @@ TEST(NeededRoom, SizesAsPeopleReadThem) {
         {0, 1ull << 20, false, "0.0 MB"},
         {4096, 4096, true, "4.0 KB"},
         {1, 1, true, "0.1 KB"},
+        {1000ull << 10, 1000ull << 10, true, "1.0 MB"},
+        {(1000ull << 10) - 1, (1000ull << 10) - 1, true, "1000.0 KB"},
+        {1000ull << 20, 1000ull << 20, false, "0.9 GB"},
     };
     for (const Row &row : rows)
         EXPECT_EQ(SizeText(row.bytes, row.scale, row.up), row.text) << row.bytes;
