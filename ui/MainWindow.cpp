@@ -29,6 +29,13 @@ namespace {
 // and the installation goes ahead unchecked.
 constexpr std::chrono::milliseconds EntryWalkBound{100};
 
+// Off only in the benchmark's build that measures what the check costs.
+#ifdef QVX_WITHOUT_ROOM_CHECK
+constexpr bool RoomCheck = false;
+#else
+constexpr bool RoomCheck = true;
+#endif
+
 } // namespace
 
 MainWindow *mainWindow = nullptr;
@@ -86,6 +93,8 @@ bool MainWindow::ChooseDestination() {
 }
 
 bool MainWindow::DestinationHasRoom() {
+    if (!RoomCheck)
+        return true;
     const auto entries = entryWalk.Await(EntryWalkBound);
     if (!entries)
         return true;
@@ -97,7 +106,8 @@ bool MainWindow::DestinationHasRoom() {
 }
 
 void MainWindow::OnInstallPressed() {
-    entryWalk.Start(InstallerState.ArchivePath);
+    if (RoomCheck)
+        entryWalk.Start(InstallerState.ArchivePath);
     if (!ChooseDestination())
         return;
     if (!platform::FileExists(InstallerState.ArchivePath)) {
