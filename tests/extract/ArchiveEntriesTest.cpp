@@ -41,7 +41,7 @@ std::string Walked(const std::string &firstVolume) {
 // next volume is listed there again, first after the volume's name, and
 // counted once.
 std::string ListedByUnrar(const std::string &firstVolume) {
-    FILE *pipe = popen(("unrar lt -v '" + firstVolume + "' 2>&1").c_str(), "r");
+    FILE *pipe = popen(("LC_ALL=C.UTF-8 unrar lt -v '" + firstVolume + "' 2>&1").c_str(), "r");
     std::string output;
     char buffer[4096];
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -103,7 +103,7 @@ std::string Rar5Crafted(const std::vector<std::pair<std::string, std::uint64_t>>
 
 // A RAR 4 file header with 64-bit sizes, followed by its data.
 std::string Rar4Large(const std::string &name, std::uint64_t size, std::uint32_t flags,
-                      const std::string &data) {
+                      const std::string &data, int host = 3 /* Unix */) {
     std::string fields;
     const auto put = [&fields](std::uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
@@ -111,7 +111,7 @@ std::string Rar4Large(const std::string &name, std::uint64_t size, std::uint32_t
     };
     put(data.size(), 4);
     put(size, 4);
-    put(3, 1); // made on Unix
+    put(host, 1);
     put(0, 4);
     put(0x5A210000, 4);
     put(20, 1);
@@ -122,6 +122,30 @@ std::string Rar4Large(const std::string &name, std::uint64_t size, std::uint32_t
     put(size >> 32, 4);
     return Rar4Block(Rar4FileType, Rar4LongBlock | Rar4LargeSizes | flags, fields + name) + data;
 }
+
+// A RAR 4 name field under the Unicode flag: the 8-bit form, a NUL, the
+// shared high byte, then per four characters a byte of their 2-bit modes
+// followed by their bytes.
+struct NameStep {
+    int mode;
+    std::string bytes;
+};
+std::string UnicodeNameField(const std::string &plain, unsigned char high,
+                             const std::vector<NameStep> &steps) {
+    std::string field = plain + '\0' + static_cast<char>(high);
+    for (std::size_t i = 0; i < steps.size(); i += 4) {
+        unsigned modes = 0;
+        std::string bytes;
+        for (std::size_t j = 0; j < 4 && i + j < steps.size(); ++j) {
+            modes |= steps[i + j].mode << (6 - 2 * j);
+            bytes += steps[i + j].bytes;
+        }
+        field += static_cast<char>(modes) + bytes;
+    }
+    return field;
+}
+
+constexpr std::uint32_t Rar4UnicodeName = 0x0200;
 
 struct Row {
     const char *what;
@@ -176,6 +200,38 @@ TEST(ArchiveEntries, ListsWhatUnrarListsOnceEach) {
                                             Rar4Large("split.bin", 6, Rar4SplitAfter, "abc") +
                                             Rar4EndBlock(Rar4MoreVolumes));
          }},
+        {"RAR 4 names: Unicode in every encoding, UTF-8, made on Windows",
+         [](const TempDir &t) {
+             const std::string latin = UnicodeNameField("Gr?\xdf"
+                                                        "e/n?me.txt",
+                                                        0,
+                                                        {{0, "G"},
+                                                         {0, "r"},
+                                                         {1, "\xfc"},
+                                                         {1, "\xdf"},
+                                                         {0, "e"},
+                                                         {0, "/"},
+                                                         {0, "n"},
+                                                         {2, std::string("\xe4\x00", 2)},
+                                                         {0, "m"},
+                                                         {0, "e"},
+                                                         {0, "."},
+                                                         {0, "t"},
+                                                         {0, "x"},
+                                                         {0, "t"}});
+             // Windows-1252's Cyrillic letters lie 0x350 below Unicode's.
+             const std::string cyrillic = UnicodeNameField(
+                 "\xcf\xf0\xe8\xe2\xe5\xf2/\xec\xe8\xf0.txt", 0x04,
+                 {{3, "\x84\x50"}, {0, "/"}, {1, "\x3c"}, {3, "\x80\x50"}, {3, "\x02"}});
+             return t.Write("data.rar", Rar4Signature + Rar4MainHeader(0) +
+                                            Rar4Large(latin, 1, Rar4UnicodeName, "a") +
+                                            Rar4Large(cyrillic, 2, Rar4UnicodeName, "bb") +
+                                            Rar4Large("\xc3\x9cn\xc3\xaf"
+                                                      "code.txt",
+                                                      1, Rar4UnicodeName, "c") +
+                                            Rar4Large("dir\\file.txt", 1, 0, "d", 2 /* Windows */) +
+                                            Rar4EndBlock(0));
+         }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -185,6 +241,17 @@ TEST(ArchiveEntries, ListsWhatUnrarListsOnceEach) {
         ASSERT_NE(listed, "");
         EXPECT_EQ(Walked(archive), listed);
     }
+}
+
+TEST(ArchiveEntries, Rar4NamesAsTheLibraryWritesThem) {
+    const TempDir temp;
+    const std::string name =
+        UnicodeNameField("\xcf\xf0\xe8\xe2\xe5\xf2.txt", 0x04, {{3, "\x84\x50"}, {3, "\x02"}});
+    const std::string archive = temp.Write(
+        "data.rar", Rar4Signature + Rar4MainHeader(0) + Rar4Large(name, 1, Rar4UnicodeName, "a") +
+                        Rar4Large("dir\\file.txt", 1, 0, "d", 2 /* Windows */) + Rar4EndBlock(0));
+    EXPECT_EQ(Walked(archive), "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt file 1\n"
+                               "dir/file.txt file 1\n");
 }
 
 TEST(ArchiveEntries, SplitEntryCountsOnce) {
