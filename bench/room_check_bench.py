@@ -15,6 +15,7 @@ event per write: "Done!" times are a little longer than bench/install's.
 """
 import os
 import shutil
+import subprocess
 
 import harness
 import install_bench as bench
@@ -22,6 +23,23 @@ import media_bench as media
 
 UNCHECKED = os.path.join(os.environ.get("QVX_BENCH_UNCHECKED_BUILD", ""), "qvx-installer")
 VARIANTS = ("checked", "unchecked")
+WALK = os.path.join(bench.BUILD, "bench", "qvx_bench_entry_walk")
+
+
+def walk_text(archive):
+    """qvx_bench_entry_walk's line: the entries, their bytes and the ms
+    reading them took."""
+    return subprocess.run([WALK, archive], capture_output=True, text=True).stdout.strip()
+
+
+def medium_walk_text(cache, source, archive_name, speed):
+    mount = os.path.join(cache, "medium")
+    os.makedirs(mount, exist_ok=True)
+    medium = harness.PacedMedium(source, mount, speed, program=media.PACED_MEDIUM)
+    try:
+        return walk_text(os.path.join(mount, archive_name))
+    finally:
+        medium.unmount()
 
 
 def use_program(folder, variant):
@@ -59,10 +77,10 @@ def medium_install(screen, cache, work, source, speed, variant):
         medium.unmount()
 
 
-def run_place(label, turns, one):
+def run_place(label, turns, one, walk):
     """Turns of both variants, in an order that turns round; prints each turn
     and the medians."""
-    print(f"\n{label}")
+    print(f"\n{label}; reading the entries alone: {walk}")
     print("turn  first entry s checked/unchecked  done s checked/unchecked")
     rows = []
     for number in range(turns):
@@ -85,14 +103,16 @@ def run_check(screen, cache, work, forms, media_forms, speeds, turns):
     summary = []
     for form in forms:
         summary.append(run_place(f"{form.name}, local disk", turns,
-                                 lambda v, form=form: local_install(screen, cache, work, form, v)))
+                                 lambda v, form=form: local_install(screen, cache, work, form, v),
+                                 walk_text(form.archive)))
     for form in media_forms:
         source = media.medium_source(cache, form)
         for speed in speeds:
             summary.append(run_place(
                 f"{form.name}, medium at {speed} MB/s", turns,
                 lambda v, form=form, speed=speed: medium_install(screen, cache, work, source,
-                                                                 speed, v)))
+                                                                 speed, v),
+                medium_walk_text(cache, source, os.path.basename(form.archive), speed)))
         shutil.rmtree(source, ignore_errors=True)
     print("\nmedians (s), checked / unchecked: place, to the first entry, to \"Done!\"")
     for label, c, u in summary:
