@@ -28,8 +28,14 @@ void EntryWalk::StopRunning() {
 }
 
 void EntryWalk::Start(const std::string &firstVolume) {
+    if (shared_ && firstVolume == firstVolume_) {
+        const std::lock_guard lock(shared_->mutex);
+        if (!shared_->done || shared_->entries)
+            return;
+    }
     StopRunning();
     shared_ = std::make_shared<Shared>();
+    firstVolume_ = firstVolume;
     // Detached: a read on a medium that hangs must hold up no one. The
     // thread touches nothing but what it shares and the archive's files.
     std::thread([shared = shared_, firstVolume] {

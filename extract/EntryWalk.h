@@ -21,7 +21,8 @@ class EntryWalk {
     EntryWalk &operator=(const EntryWalk &) = delete;
 
     // Starts reading the entries of the archive whose first volume is
-    // firstVolume; a walk started before is told to stop.
+    // firstVolume, unless a walk of that archive is under way or has its
+    // entries ready; a walk of another archive is told to stop.
     void Start(const std::string &firstVolume);
 
     // The entries, once the walk has them, waiting at most bound for them.
@@ -36,6 +37,7 @@ class EntryWalk {
     void StopRunning();
 
     std::shared_ptr<Shared> shared_;
+    std::string firstVolume_;
 };
 
 } // namespace extract

@@ -23,10 +23,13 @@ using namespace ui;
 
 namespace {
 
-// How long "ok" waits for the archive's entries beyond its own 100 ms press
-// pause, which the walk already has. A walk not done by then would only
-// delay the installation (and read the medium alongside it): it is stopped,
-// and the installation goes ahead unchecked.
+// How long "ok" waits for the archive's entries beyond its own 100 ms press.
+// The walk starts when this window shows, so it has had the whole folder
+// choice; only a medium too slow for that is not done. Up to 100 ms more
+// keeps the answer to "ok" within the time a press reads as immediate, and
+// is under 1% of an installation from a 30 MB/s medium. A walk not done by
+// then is stopped, so that it does not read the medium alongside the
+// installation, and the installation goes ahead unchecked.
 constexpr std::chrono::milliseconds EntryWalkBound{100};
 
 // Off only in the benchmark's build that measures what the check costs.
@@ -64,6 +67,12 @@ MainWindow::MainWindow() {
 
 void MainWindow::OnCreate() {
     config::LoadConfiguration(*this);
+}
+
+void MainWindow::OnShow() {
+    // The configuration is read by now; the walk needs only the archive's path.
+    if (RoomCheck)
+        entryWalk.Start(InstallerState.ArchivePath);
 }
 
 bool MainWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {

@@ -25,6 +25,7 @@ class MainWindow : public platform::Window, public config::TitleLines {
     ui::LabelButton *quitButton;
 
     void OnCreate() override;
+    void OnShow() override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     void OnInstallPressed();
@@ -34,7 +35,8 @@ class MainWindow : public platform::Window, public config::TitleLines {
     // cannot be told in time (see entryWalk).
     bool DestinationHasRoom();
 
-    // Reads the archive's entries while the user chooses a folder.
+    // Reads the archive's entries from the window's showing on, while the
+    // user reads the titles and chooses a folder.
     extract::EntryWalk entryWalk;
 
     // Shows the folder selection window; true when a folder was chosen.

@@ -32,8 +32,11 @@ TEST(EntryWalk, HandsOverTheEntriesOfTheArchiveLastStarted) {
     const auto entries = walk.Await(Generous);
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 7u);
-    // Handed over once: the walk is forgotten.
+    // Handed over once: the walk is forgotten, and the next start reads again.
     EXPECT_FALSE(walk.Await(Generous));
+    walk.Start(larger);
+    walk.Start(larger);
+    ASSERT_TRUE(walk.Await(Generous));
 }
 
 TEST(EntryWalk, NothingWithoutAWalkOrWhenTheEntriesAreUnknown) {
