@@ -3,7 +3,9 @@
 #include "platform/system/FileSystemRoom.h"
 
 #include <cstdio>
-#include <set>
+#include <deque>
+#include <string_view>
+#include <unordered_set>
 
 namespace extract {
 
@@ -13,28 +15,56 @@ std::uint64_t WholeBlocks(std::uint64_t bytes, std::uint64_t blockSize) {
     return (bytes / blockSize + (bytes % blockSize != 0)) * blockSize;
 }
 
+// Whether a stored path is already as the library places it: relative,
+// without empty, "." or ".." parts. Most are, and take no copy.
+bool IsPlain(std::string_view path) {
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // The path as the library places it below the destination: without leading
-// slashes and "." parts. Nothing for a path that climbs out with "..": the
-// library does not write it there, so nothing there is replaced by it.
-std::optional<std::string> PlacedPath(const std::string &stored) {
+// slashes, empty and "." parts. Nothing for a path that climbs out with "..":
+// the library does not write it there, so nothing there is replaced by it.
+std::optional<std::string> Normalised(std::string_view stored) {
     std::string placed;
     std::size_t at = 0;
     while (at <= stored.size()) {
         const std::size_t end = std::min(stored.find('/', at), stored.size());
-        const std::string part = stored.substr(at, end - at);
+        const std::string_view part = stored.substr(at, end - at);
         if (part == "..")
             return std::nullopt;
         if (!part.empty() && part != ".")
-            placed += (placed.empty() ? "" : "/") + part;
+            (placed += placed.empty() ? "" : "/") += part;
         at = end + 1;
     }
     return placed;
 }
 
-void AddFoldersOn(const std::string &path, std::set<std::string> &folders) {
-    for (std::size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        folders.insert(path.substr(0, slash));
+// The folders a path lies in; each is added with its own folders, so the
+// climb stops at the first one known already.
+void AddFoldersOn(std::string_view path, std::unordered_set<std::string_view> &folders) {
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1))
+        if (!folders.insert(path.substr(0, slash)).second)
+            return;
+}
+
+// What the destination holds already at an entry's path: the room replacing
+// a file there gives back, and whether a new file-system entry is needed.
+void LookAt(const std::string &destination, std::string_view path, std::uint64_t &freed,
+            RoomNeeded &needed) {
+    const std::string there = destination + "/" + std::string(path);
+    if (platform::ExistsAt(there))
+        freed += platform::RoomTakenBy(there, destination);
+    else
+        ++needed.Files;
 }
 
 } // namespace
@@ -44,27 +74,32 @@ RoomNeeded RoomNeededFor(const std::vector<ArchiveEntry> &entries, std::uint64_t
     const bool lookAtDestination = !destination.empty();
     RoomNeeded needed;
     std::uint64_t freed = 0;
-    std::set<std::string> folders;
+    // Views into the entries' paths, or into copies of the few that are not
+    // plain (a deque keeps them in place).
+    std::deque<std::string> normalised;
+    std::unordered_set<std::string_view> folders;
     for (const ArchiveEntry &entry : entries) {
-        const std::optional<std::string> path = PlacedPath(entry.Path);
+        std::optional<std::string_view> path;
+        if (IsPlain(entry.Path)) {
+            path = entry.Path;
+        } else if (std::optional<std::string> placed = Normalised(entry.Path)) {
+            path = normalised.emplace_back(std::move(*placed));
+        }
         if (path)
             AddFoldersOn(*path, folders);
         if (entry.Kind == EntryKind::Folder) {
             if (path && !path->empty())
                 folders.insert(*path);
-            continue;
+        } else if (entry.Kind != EntryKind::HardLink) {
+            needed.Bytes += WholeBlocks(entry.Size, blockSize);
+            if (lookAtDestination && path)
+                LookAt(destination, *path, freed, needed);
+            else
+                ++needed.Files;
         }
-        if (entry.Kind == EntryKind::HardLink)
-            continue;
-        needed.Bytes += WholeBlocks(entry.Size, blockSize);
-        const std::string there = path ? destination + "/" + *path : std::string();
-        if (lookAtDestination && path && platform::ExistsAt(there))
-            freed += platform::RoomTakenBy(there, destination);
-        else
-            ++needed.Files;
     }
-    for (const std::string &folder : folders) {
-        if (lookAtDestination && platform::IsFolderAt(destination + "/" + folder))
+    for (const std::string_view folder : folders) {
+        if (lookAtDestination && platform::IsFolderAt(destination + "/" + std::string(folder)))
             continue;
         needed.Bytes += blockSize;
         ++needed.Files;
