@@ -10,13 +10,18 @@
 // one line per volume, and one per whole percent (or per entry without
 // TOTAL_BYTES); every message the run would show in a box goes to standard
 // error. Exit code 0 only when the run ended normally and showed no message.
+// Before the run, the destination's room is checked as the installer checks
+// it: when it is short, the installer's sentence goes to standard error, the
+// exit code is 1 and nothing is written.
 #include "config/InstallerState.h"
 #include "extract/ArchiveLibrary.h"
 #include "extract/ExtractionRun.h"
+#include "extract/NeededRoom.h"
 #include "extract/ProgressView.h"
 #include "extract/RunState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +115,12 @@ int main(int argc, char **argv) {
     const std::uint64_t totalBytes = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 0;
     config::InstallerState.ArchivePath = argv[1];
     config::InstallerState.DestinationFolder = argv[2];
+    const std::atomic<bool> goOn = false;
+    if (const auto entries = extract::ReadArchiveEntries(argv[1], goOn))
+        if (const auto shortage = extract::RoomShortage(*entries, argv[2])) {
+            std::fprintf(stderr, "%s\n", shortage->c_str());
+            return 1;
+        }
     ConsoleProgress view(totalBytes);
     extract::RunExtraction(view);
     std::fflush(stdout);

@@ -37,6 +37,9 @@
 //   max_quiet  the longest time in which the library wrote nothing to the
 //              destination (the window has nothing new to show then: its
 //              bar moves when the library hands over a block, up to 4 MB)
+//   first_entry   the first entry appearing in the destination (the run names
+//              each entry to the window before the library makes it), or -1
+//              without DESTINATION
 //   watch_overflows   times the kernel dropped events on the destination
 //              (its queue ran over): max_stale and max_quiet are then too low
 #include <X11/Xlib.h>
@@ -331,12 +334,14 @@ void PrintFigures(const Probe &probe, const WriteWatch &watch) {
             : *std::max_element(probe.pointerLatencies.begin(), probe.pointerLatencies.end());
     std::printf("closed=%.1f shown=%.1f done=%.1f repaints=%d max_gap=%.1f pointer_n=%zu "
                 "pointer_median=%.1f pointer_max=%.1f pointer_missed=%d max_stale=%.1f "
-                "max_quiet=%.1f watch_overflows=%d\n",
+                "max_quiet=%.1f first_entry=%.1f watch_overflows=%d\n",
                 probe.closedAt - probe.clickAt, probe.shownAt - probe.clickAt,
                 probe.titleChangedAt - probe.clickAt, counted, maxGap,
                 probe.pointerLatencies.size(), Median(probe.pointerLatencies), maxPointer,
                 probe.missed, MaxStale(probe.entryNameRepaints, probe.titleChangedAt, watch.creations),
-                MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt), watch.overflows);
+                MaxQuiet(watch.activity, probe.shownAt, probe.titleChangedAt),
+                watch.creations.empty() ? -1.0 : watch.creations.front().at - probe.clickAt,
+                watch.overflows);
 }
 
 // Handles the server's events until the progress window goes away, moving

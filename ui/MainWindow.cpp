@@ -9,14 +9,37 @@
 #include "WindowPlacement.h"
 #include "config/InstallerState.h"
 #include "config/PathHelpers.h"
+#include "extract/NeededRoom.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/system/SystemServices.h"
 
 #include <QIcon>
 
+#include <chrono>
+
 using config::InstallerState;
 using namespace ui;
+
+namespace {
+
+// How long "ok" waits for the archive's entries beyond its own 100 ms press.
+// The walk starts when this window shows, so it has had the whole folder
+// choice; only a medium too slow for that is not done. Up to 100 ms more
+// keeps the answer to "ok" within the time a press reads as immediate, and
+// is under 1% of an installation from a 30 MB/s medium. A walk not done by
+// then is stopped, so that it does not read the medium alongside the
+// installation, and the installation goes ahead unchecked.
+constexpr std::chrono::milliseconds EntryWalkBound{100};
+
+// Off only in the benchmark's build that measures what the check costs.
+#ifdef QVX_WITHOUT_ROOM_CHECK
+constexpr bool RoomCheck = false;
+#else
+constexpr bool RoomCheck = true;
+#endif
+
+} // namespace
 
 MainWindow *mainWindow = nullptr;
 
@@ -46,6 +69,12 @@ void MainWindow::OnCreate() {
     config::LoadConfiguration(*this);
 }
 
+void MainWindow::OnShow() {
+    // The configuration is read by now; the walk needs only the archive's path.
+    if (RoomCheck)
+        entryWalk.Start(InstallerState.ArchivePath);
+}
+
 bool MainWindow::OnKeyDown(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Escape)
         Close();
@@ -72,7 +101,22 @@ bool MainWindow::ChooseDestination() {
     return !InstallerState.ChosenFolder.empty();
 }
 
+bool MainWindow::DestinationHasRoom() {
+    if (!RoomCheck)
+        return true;
+    const auto entries = entryWalk.Await(EntryWalkBound);
+    if (!entries)
+        return true;
+    if (const auto shortage = extract::RoomShortage(*entries, InstallerState.DestinationFolder)) {
+        platform::ShowWarningDialog(*shortage);
+        return false;
+    }
+    return true;
+}
+
 void MainWindow::OnInstallPressed() {
+    if (RoomCheck)
+        entryWalk.Start(InstallerState.ArchivePath);
     if (!ChooseDestination())
         return;
     if (!platform::FileExists(InstallerState.ArchivePath)) {
@@ -83,6 +127,8 @@ void MainWindow::OnInstallPressed() {
         platform::ShowErrorBox("Can't find directory to extract.\rProcess stopped...");
         return;
     }
+    if (!DestinationHasRoom())
+        return;
     progressWindow->entryProgressBar->SetPosition(0);
     progressWindow->SetCancelRequested(0);
     ShowModalBesideMainWindow(*progressWindow);

@@ -4,6 +4,7 @@
 // is opened from here and placed relative to it.
 #include "LabelButton.h"
 #include "config/LoadConfiguration.h"
+#include "extract/EntryWalk.h"
 #include "platform/Label.h"
 #include "platform/Picture.h"
 #include "platform/Window.h"
@@ -24,9 +25,19 @@ class MainWindow : public platform::Window, public config::TitleLines {
     ui::LabelButton *quitButton;
 
     void OnCreate() override;
+    void OnShow() override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     void OnInstallPressed();
+
+    // Whether the destination can take the archive's entries; when it cannot,
+    // the warning dialog says so and the answer is false. True whenever that
+    // cannot be told in time (see entryWalk).
+    bool DestinationHasRoom();
+
+    // Reads the archive's entries from the window's showing on, while the
+    // user reads the titles and chooses a folder.
+    extract::EntryWalk entryWalk;
 
     // Shows the folder selection window; true when a folder was chosen.
     // DestinationFolder takes ChosenFolder in every case.

@@ -1,15 +1,17 @@
-// Fuzz target over the end-of-archive walk, the main header check and the
-// volume names. The walk and the check read the input as an archive file and
-// must come to a verdict (scripts/fuzz runs this with a one-second limit per
+// Fuzz target over the end-of-archive walk, the main header check, the walk
+// that lists the entries and the volume names. The walks and the check read
+// the input as an archive file and must come to a verdict (scripts/fuzz runs this with a one-second limit per
 // input). A volume name made from the input's first bytes must differ from
 // it, keep its folder and grow by a few characters at most.
 //
 // Input: the first byte's lowest bit picks the numbering, the rest is the
 // archive file and, cut to 64 bytes, the volume name.
 #include "extract/ArchiveEnd.h"
+#include "extract/ArchiveEntries.h"
 #include "extract/MainHeader.h"
 #include "extract/VolumeNames.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const MemoryFile file(data, size);
     extract::IsCutShort(file.Path());
     extract::IsMainHeaderBroken(file.Path());
+    const std::atomic<bool> goOn = false;
+    extract::ReadArchiveEntries(file.Path(), goOn);
 
     const std::string folder = "/release/";
     const std::string name(reinterpret_cast<const char *>(data), size < 64 ? size : 64);

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 using config::InstallerState;
 using namespace testsupport;
@@ -237,4 +238,35 @@ TEST_F(MainWindowTest, InstallResetsBarAndAbortFlagThenShowsCreditsWhateverTheOu
     EXPECT_TRUE(creditsShown);
     ASSERT_EQ(CapturedBoxes().size(), 1u);
     EXPECT_EQ(CapturedBoxes()[0].text, InstallerState.ArchivePath + " is not RAR archive");
+}
+
+TEST_F(MainWindowTest, DestinationShortOfRoomIsRefusedBeforeTheRun) {
+    testsupport::TempDir dir;
+    dir.Write("content/a.bin", std::string(300000, 'a'));
+    ASSERT_TRUE(RunRar(dir / "content", "a -m0 '" + dir / "data.rar" + "' a.bin"));
+    InstallerState.ArchivePath = dir.Str() + "/data.rar";
+    const std::string target = dir.Str() + "/target";
+    std::filesystem::create_directory(target);
+    if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=100k") != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    bool runShown = false;
+    QTimer::singleShot(20, [&] {
+        InstallerState.ChosenFolder = target;
+        folderSelectionWindow->Close();
+    });
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        runShown = runShown || progressWindow->isVisible() || creditsWindow->isVisible();
+    });
+    watcher.start(5);
+    PressOn(mainWindow->installButton);
+    const bool empty = std::filesystem::is_empty(target);
+    umount2(target.c_str(), MNT_DETACH);
+    ASSERT_EQ(CapturedBoxes().size(), 1u);
+    EXPECT_EQ(CapturedBoxes()[0].caption, "Warning");
+    EXPECT_EQ(CapturedBoxes()[0].text, "Not enough room in " + target +
+                                           ": the installation needs 296.0 KB, and 100.0 KB is "
+                                           "free.");
+    EXPECT_FALSE(runShown);
+    EXPECT_TRUE(empty);
 }
