@@ -391,15 +391,17 @@ class ReleaseCase(unittest.TestCase):
         time.sleep(0.3)  # settled and painted
         return geometry, self.screen.grab().region(geometry)
 
-    def reference_box(self, text):
-        """The place and pixels of the program's error box with that text, as
-        qvx_e2e_error_box shows it alone on this screen (with the program's
-        own box code); dismissed again. No other box may be up."""
+    def reference_box(self, text, kind="Error"):
+        """The place and pixels of the program's error box (kind "Warning":
+        its warning dialog) with that text, as qvx_e2e_error_box shows it
+        alone on this screen (with the program's own box code); dismissed
+        again. No other box may be up."""
+        option = ["--warning"] if kind == "Warning" else []
         for attempt in range(DISPLAY_ATTEMPTS):
-            proc = subprocess.Popen([ERROR_BOX, text], env=self.screen.env(),
+            proc = subprocess.Popen([ERROR_BOX, *option, text], env=self.screen.env(),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             try:
-                box = self.screen.wait_for_window("Error")
+                box = self.screen.wait_for_window(kind)
                 break
             except AssertionError:
                 proc.kill()

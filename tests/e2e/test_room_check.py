@@ -35,6 +35,23 @@ def needed_bytes(sizes):
     return sum(-(-size // BLOCK) * BLOCK for size in sizes.values()) + len(folders) * BLOCK
 
 
+def in_megabytes(size, up):
+    """A size as the room check says it in MB: one decimal, rounded up or
+    down."""
+    tenths = -(-size * 10 // (1 << 20)) if up else size * 10 // (1 << 20)
+    return f"{tenths / 10:.1f} MB"
+
+
+def short_of_bytes(folder, needed, free):
+    return (f"Not enough room in {folder}: the installation needs {in_megabytes(needed, True)}, and "
+            f"{in_megabytes(free, False)} is free.")
+
+
+def short_of_files(folder, needed, free):
+    return (f"Not enough room in {folder}: the installation needs room for {needed} files and folders, and "
+            f"the file system can take {free} more.")
+
+
 def mount_tmpfs(case, path, options):
     """A tmpfs at path (made), unmounted when the test ends, however it ends."""
     os.makedirs(path, exist_ok=True)
@@ -59,21 +76,21 @@ class RoomCheck(ReleaseCase):
     def ok(self):
         self.screen.click(*self.in_folder_selection(38, 284))
 
-    def refused(self, picture):
-        """The warning box, with the warning icon, its picture kept; once it
-        is dismissed only the main window is left, and no progress or
-        credits window came. The box's text is checked where the layer hands
-        it over (tests/ui) and in the headless run's words below: the box
-        offers no way to read it back here."""
+    def refused(self, picture, sentence):
+        """The warning box, with the warning icon and the sentence (its
+        pixels those of the program's warning dialog with that text), its
+        picture kept; once it is dismissed only the main window is left, and
+        no progress or credits window came."""
         box = self.screen.wait_for_window("Warning")
-        time.sleep(0.3)
+        shown = self.box_picture(box)
         self.screen.save(os.path.join(self.folder, picture))
-        x, y, w, h = self.screen.geometry(box)
+        x, y, w, h = shown[0]
         yellow = self.screen.grab().count((x, y, 60, h), lambda p: p[0] > 200 and p[1] > 160 and p[2] < 90)
         self.assertGreater(yellow, 50)
-        self.screen.move(x + w // 2, y + h // 2)
         self.screen.key("Return")
         self.screen.wait_for_window("Warning", gone=True)
+        self.assertTrue(self.reference_box(sentence, "Warning") == shown,
+                        f"the warning does not read: {sentence}")
         time.sleep(0.3)
         self.quit_from_main_window_alone()
 
@@ -82,7 +99,7 @@ class RoomCheck(ReleaseCase):
         self.start()
         self.choose_target()
         self.ok()
-        self.refused("too-small.png")
+        self.refused("too-small.png", short_of_bytes(self.target, self.needed, self.needed - BLOCK))
         self.assertEqual(os.listdir(self.target), [])
 
     def test_just_big_enough_installs(self):
@@ -115,7 +132,7 @@ class RoomCheck(ReleaseCase):
         self.start()
         self.choose_target()
         self.ok()
-        self.refused("too-few-files.png")
+        self.refused("too-few-files.png", short_of_files(self.target, len(self.sizes) + 3, 4))
         self.assertEqual(os.listdir(self.target), [])
 
     def test_folder_made_just_before(self):
@@ -132,7 +149,7 @@ class RoomCheck(ReleaseCase):
         self.assertTrue(os.path.isdir(made))
         # The check is made on the new folder, as it is chosen.
         self.ok()
-        self.refused("made-folder.png")
+        self.refused("made-folder.png", short_of_bytes(made, self.needed, self.needed - BLOCK))
         self.assertEqual(os.listdir(made), [])
 
 
@@ -159,9 +176,7 @@ class HeadlessRoomCheck(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, "")
         needed = needed_bytes(self.sizes)
-        self.assertEqual(result.stderr, f"Not enough room in {self.target}: the installation needs "
-                                        f"{-(-needed * 10 // (1 << 20)) / 10:.1f} MB, and "
-                                        f"{(needed - BLOCK) * 10 // (1 << 20) / 10:.1f} MB is free.\n")
+        self.assertEqual(result.stderr, short_of_bytes(self.target, needed, needed - BLOCK) + "\n")
         self.assertEqual(os.listdir(self.target), [])
 
     def test_too_few_files_refused(self):
@@ -169,9 +184,7 @@ class HeadlessRoomCheck(unittest.TestCase):
         result = self.run_headless()
         self.assertEqual(result.returncode, 1)
         entries = len(self.sizes) + 3  # the files and the folders game, data, saves
-        self.assertEqual(result.stderr, f"Not enough room in {self.target}: the installation needs "
-                                        f"room for {entries} files and folders, and the file system "
-                                        f"can take 4 more.\n")
+        self.assertEqual(result.stderr, short_of_files(self.target, entries, 4) + "\n")
         self.assertEqual(os.listdir(self.target), [])
 
     def test_just_big_enough_extracts(self):
