@@ -32,14 +32,20 @@ def extract(tool, archive_path, folder, total_bytes):
              percent_of, "the installer's extraction failed")
 
 
-def same_bytes(one, other):
-    with open(one, "rb") as a, open(other, "rb") as b:
+def same_stream(stream, path):
+    """Whether what stream yields is exactly the file at path."""
+    with open(path, "rb") as f:
         while True:
-            block = a.read(1 << 20)
-            if block != b.read(len(block) or 1):
+            block = stream.read(1 << 20)
+            if block != f.read(len(block) or 1):
                 return False
             if not block:
                 return True
+
+
+def same_bytes(one, other):
+    with open(one, "rb") as a:
+        return same_stream(a, other)
 
 
 def extracted_entries(extracted):

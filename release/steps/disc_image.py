@@ -13,6 +13,7 @@ import tarfile
 import tempfile
 import unicodedata
 
+from .checking import same_stream
 from .failures import failing_as
 from .report import Progress, Refused, size_text
 from .running import ToolFailed, describe_exit, first_message, run_tool, stop
@@ -178,16 +179,6 @@ def release_entries(output):
 def member_entry(member):
     kind = "folder" if member.isdir() else "link" if member.issym() else "file" if member.isfile() else "other"
     return kind, member.mode & 0o7777, member.linkname if member.issym() else None
-
-
-def same_stream(stream, path):
-    with open(path, "rb") as f:
-        while True:
-            block = stream.read(1 << 20)
-            if block != f.read(len(block) or 1):
-                return False
-            if not block:
-                return True
 
 
 def read_stream(stream, output, expected, progress):
