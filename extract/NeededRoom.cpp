@@ -58,11 +58,10 @@ void AddFoldersOn(std::string_view path, std::unordered_set<std::string_view> &f
 
 // What the destination holds already at an entry's path: the room replacing
 // a file there gives back, and whether a new file-system entry is needed.
-void LookAt(const std::string &destination, std::string_view path, std::uint64_t &freed,
-            RoomNeeded &needed) {
-    const std::string there = destination + "/" + std::string(path);
-    if (platform::ExistsAt(there))
-        freed += platform::RoomTakenBy(there, destination);
+void LookAt(const std::string &destination, std::uint64_t fileSystem, std::string_view path,
+            std::uint64_t &freed, RoomNeeded &needed) {
+    if (const auto taken = platform::RoomTakenAt(destination + "/" + std::string(path), fileSystem))
+        freed += *taken;
     else
         ++needed.Files;
 }
@@ -71,7 +70,10 @@ void LookAt(const std::string &destination, std::string_view path, std::uint64_t
 
 RoomNeeded RoomNeededFor(const std::vector<ArchiveEntry> &entries, std::uint64_t blockSize,
                          const std::string &destination) {
-    const bool lookAtDestination = !destination.empty();
+    // A destination that cannot be looked at holds nothing to count.
+    const std::optional<std::uint64_t> fileSystem =
+        destination.empty() ? std::nullopt : platform::FileSystemOf(destination);
+    const bool lookAtDestination = fileSystem.has_value();
     RoomNeeded needed;
     std::uint64_t freed = 0;
     // Views into the entries' paths, or into copies of the few that are not
@@ -93,7 +95,7 @@ RoomNeeded RoomNeededFor(const std::vector<ArchiveEntry> &entries, std::uint64_t
         } else if (entry.Kind != EntryKind::HardLink) {
             needed.Bytes += WholeBlocks(entry.Size, blockSize);
             if (lookAtDestination && path)
-                LookAt(destination, *path, freed, needed);
+                LookAt(destination, *fileSystem, *path, freed, needed);
             else
                 ++needed.Files;
         }

@@ -44,23 +44,25 @@ std::optional<FileSystemRoom> RoomOf(const std::string &folder) {
     return result;
 }
 
-std::uint64_t RoomTakenBy(const std::string &path, const std::string &reference) {
-    struct stat file {
-    }, folder{};
-    if (lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
-        stat(reference.c_str(), &folder) != 0 || file.st_dev != folder.st_dev)
+std::optional<std::uint64_t> FileSystemOf(const std::string &path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
+std::optional<std::uint64_t> RoomTakenAt(const std::string &path, std::uint64_t fileSystem) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != fileSystem)
         return 0;
-    return static_cast<std::uint64_t>(file.st_blocks) * 512;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
 bool IsFolderAt(const std::string &path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool ExistsAt(const std::string &path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace platform

@@ -25,16 +25,17 @@ struct FileSystemRoom {
 // or ZFS, a network or user-space file system, or one this does not know).
 std::optional<FileSystemRoom> RoomOf(const std::string &folder);
 
-// The room the regular file at path takes on the file system of the folder
-// reference lies on (its allocated blocks): what replacing it frees. 0 when
-// there is no regular file at path (a link is not followed) or it lies on
-// another file system.
-std::uint64_t RoomTakenBy(const std::string &path, const std::string &reference);
+// The file system that holds path (its device number); nothing when path
+// cannot be looked at.
+std::optional<std::uint64_t> FileSystemOf(const std::string &path);
+
+// What is at path already (a link is not followed), as replacing it frees
+// room on the file system fileSystem: nothing when nothing is there; the
+// blocks a regular file there takes on that file system; 0 for anything
+// else, or a file on another file system.
+std::optional<std::uint64_t> RoomTakenAt(const std::string &path, std::uint64_t fileSystem);
 
 // Whether a folder is at path (a link is not followed).
 bool IsFolderAt(const std::string &path);
-
-// Whether anything is at path (a link is not followed).
-bool ExistsAt(const std::string &path);
 
 } // namespace platform
