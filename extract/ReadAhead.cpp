@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -133,6 +134,8 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::Run(std::stop_token stop) {
+    // A thread takes its creator's name: the reader is not the run's worker.
+    pthread_setname_np(pthread_self(), "qvx-read-ahead");
     // The library follows the same names; a name seen before would be a loop.
     std::set<std::string> seen;
     const auto buffer = std::make_unique_for_overwrite<char[]>(options_.Chunk);
